@@ -9,7 +9,7 @@ export default defineConfig({
     cssCodeSplit: false,
     modulePreload: false,
     assetsInlineLimit: 0,
-    rollupOptions: { output: { inlineDynamicImports: true } },
+    rollupOptions: { output: { codeSplitting: false, assetFileNames: "assets/index-[hash][extname]" } },
   },
   test: {
     environment: "jsdom",
