@@ -1,14 +1,14 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
-import { App } from "./App";
+import { AppShell } from "./components/AppShell";
 import { ErrorProvider } from "./components/ErrorProvider";
 import "./styles.css";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <ErrorProvider>
-      <App />
+      <AppShell />
     </ErrorProvider>
   </StrictMode>,
 );

@@ -20,4 +20,5 @@ test("an absent or unknown state is neither online nor busy and has no label", (
     expect(isBusyState(state)).toBe(false);
   }
   expect(stateLabels["rebooting"]).toBeUndefined();
+  expect(stateLabels["toString"]).toBeUndefined();
 });

@@ -1,5 +1,5 @@
-/** Labels of the node's states; the tray uses the same words. */
-export const stateLabels: Readonly<Partial<Record<string, string>>> = {
+/** Labels of the node's states; the tray uses the same words. No prototype, so an unknown state has no label. */
+export const stateLabels: Readonly<Partial<Record<string, string>>> = Object.assign(Object.create(null), {
   connecting: "Connecting…",
   joining: "Waiting for a job",
   training: "Training a model",
@@ -7,7 +7,7 @@ export const stateLabels: Readonly<Partial<Record<string, string>>> = {
   idle: "Waiting for a job",
   draining: "Going offline…",
   offline: "Offline",
-};
+});
 
 export type MaybeState = string | null | undefined;
 
