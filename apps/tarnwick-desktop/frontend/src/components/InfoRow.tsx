@@ -1,10 +1,15 @@
-import type { ReactNode } from "react";
+import type { CSSProperties, ReactNode } from "react";
 
-export function InfoRow({ label, value }: { label: string; value: ReactNode }) {
+const MONO: CSSProperties = { fontFamily: "monospace", fontSize: 12 };
+
+/** A labelled value on one line; `mono` for ids and addresses. */
+export function InfoRow(props: { label: string; value: ReactNode; mono?: boolean; style?: CSSProperties }) {
   return (
-    <div className="row">
-      <span className="k">{label}</span>
-      <span className="v">{value}</span>
+    <div className="row" style={props.style}>
+      <span className="k">{props.label}</span>
+      <span className="v" style={props.mono ? MONO : undefined}>
+        {props.value}
+      </span>
     </div>
   );
 }

@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { coordinatorApi, setSessionToken } from "../api/coordinatorApi";
 import { desktopApi } from "../api/desktopApi";
 import type { Account, EarningsSummary } from "../api/types";
-import { DetailRow } from "../components/DetailRow";
+import { InfoRow as DetailRow } from "../components/InfoRow";
 
 const isNumber = (x: unknown): x is number => typeof x === "number" && Number.isFinite(x);
 

@@ -2,19 +2,12 @@ import { useState } from "react";
 
 import { coordinatorApi } from "../api/coordinatorApi";
 import type { FleetGeoEntry, FleetSummary } from "../api/types";
+import { StatTile as SimpleTile } from "../components/StatTile";
 import { formatCount } from "../lib/format";
 import { usePolling } from "../lib/usePolling";
 
 const TOP_CITIES = 8;
 
-export function SimpleTile({ label, value }: { label: string; value: string }) {
-  return (
-    <div className="tile">
-      <div className="tileval">{value}</div>
-      <div className="tilelabel">{label}</div>
-    </div>
-  );
-}
 
 /** The cities with the most nodes; equal counts keep the coordinator's order (sort is stable). */
 function topCities(geo: FleetGeoEntry[]): FleetGeoEntry[] {

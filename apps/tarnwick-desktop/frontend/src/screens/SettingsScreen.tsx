@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { setSessionToken } from "../api/coordinatorApi";
 import { desktopApi, getApiBase } from "../api/desktopApi";
 import type { NodeConfig } from "../api/types";
-import { DetailRow } from "../components/DetailRow";
+import { InfoRow } from "../components/InfoRow";
 
 /** Long account ids as their first 10 and last 8 characters. */
 export function shortenPayout(payout: string): string {
@@ -104,7 +104,7 @@ export function SettingsScreen() {
             </button>
           </div>
         )}
-        <DetailRow label="API endpoint" value={apiBase || "—"} mono style={{ marginTop: 8 }} />
+        <InfoRow label="API endpoint" value={apiBase || "—"} mono style={{ marginTop: 8 }} />
         {message && <p className="hint">{message}</p>}
       </section>
       <section className="card">
@@ -135,7 +135,7 @@ export function SettingsScreen() {
             Save
           </button>
         </div>
-        <DetailRow label="Payout account" value={cfg?.payout ? shortenPayout(cfg.payout) : "—"} mono />
+        <InfoRow label="Payout account" value={cfg?.payout ? shortenPayout(cfg.payout) : "—"} mono />
       </section>
     </div>
   );
