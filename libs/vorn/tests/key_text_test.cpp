@@ -1,0 +1,101 @@
+#include "tarnwick/vorn/key_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tarnwick/crypto/test_hex.hpp"
+
+namespace tarnwick::vorn {
+namespace {
+
+using crypto::testing::from_hex_array;
+using crypto::testing::to_hex;
+
+// RFC 8032 TEST 1 and TEST 2 key pairs.
+constexpr std::string_view kSeedHex =
+    "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
+constexpr std::string_view kPublicKeyHex =
+    "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+constexpr std::string_view kOtherPublicKeyHex =
+    "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c";
+
+constexpr std::string_view kPublicKeyText = "ed25519:FVen3X669xLzsi6N2V91DoiyzHzg1uAgqiT8jZ9nS96Z";
+constexpr std::string_view kSecretKeyText =
+    "ed25519:"
+    "49W385L4rePHy6PAaQUovbD2aacgN4HsKXSMeUzRg4fmwXszN91JuMFrQRj3vMDpZuRF3ZknQBuRBoWQJEfXstMw";
+// The same seed followed by another key pair's public key.
+constexpr std::string_view kMismatchedSecretKeyText =
+    "ed25519:"
+    "49W385L4rePHy6PAaQUovbD2aacgN4HsKXSMeUzRg4fmmAKmRtx9Zv4guQziLvixpzbwmuov52LhLMddT2YyY2gT";
+constexpr std::string_view kBareSeedText = "ed25519:BbMQkQYZspmkytduTWvXEtc4mMURjsekJDvty2WtKeSb";
+
+TEST(KeyText, WritesPrefixAndBase58) {
+  EXPECT_EQ(public_key_text(from_hex_array<32>(kPublicKeyHex)), kPublicKeyText);
+  EXPECT_EQ(secret_key_text(from_hex_array<32>(kSeedHex), from_hex_array<32>(kPublicKeyHex)).view(),
+            kSecretKeyText);
+}
+
+TEST(KeyText, LeadingZeroBytesRoundTripAsOnes) {
+  const auto key =
+      from_hex_array<32>("0000ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d");
+  const std::string text = public_key_text(key);
+  EXPECT_EQ(text, "ed25519:11t6ZeAXmjhj9M9YHWpUhxDPfyHuaRbZQWr45odQSix");
+  EXPECT_EQ(parse_public_key_text(text), key);
+  // One more leading "1" is one more zero byte: 33 bytes.
+  EXPECT_FALSE(parse_public_key_text("ed25519:1" + text.substr(8)));
+}
+
+TEST(KeyText, PublicKeyParser) {
+  const std::string bare(kPublicKeyText.substr(8));
+  struct Case {
+    std::string text;
+    std::optional<std::string_view> key_hex;
+  };
+  const Case cases[] = {
+      {std::string(kPublicKeyText), kPublicKeyHex},
+      {bare, kPublicKeyHex},                   // the prefix is optional
+      {std::string(kBareSeedText), kSeedHex},  // any 32 bytes: no check that they are a point
+      {"", std::nullopt},
+      {"ed25519:", std::nullopt},
+      {"ED25519:" + bare, std::nullopt},  // not the prefix, and its colon fails the decoding
+      {" " + std::string(kPublicKeyText), std::nullopt},  // nothing is trimmed
+      {std::string(kPublicKeyText) + "\n", std::nullopt},
+      {std::string(kSecretKeyText), std::nullopt},  // 64 bytes
+      {"ed25519:ed25519:" + bare, std::nullopt},    // the prefix is dropped once
+  };
+  for (const auto& [text, key_hex] : cases) {
+    SCOPED_TRACE(text);
+    const auto parsed = parse_public_key_text(text);
+    ASSERT_EQ(parsed.has_value(), key_hex.has_value());
+    if (key_hex) {
+      EXPECT_EQ(to_hex(*parsed), *key_hex);
+    }
+  }
+}
+
+TEST(KeyText, SecretKeyParserGivesTheSeed) {
+  for (const std::string_view text :
+       {kSecretKeyText, kSecretKeyText.substr(8), kBareSeedText, kMismatchedSecretKeyText}) {
+    SCOPED_TRACE(text);
+    const auto seed = parse_secret_key_text(text);
+    ASSERT_TRUE(seed);
+    EXPECT_EQ(to_hex(seed->bytes()), kSeedHex);
+  }
+}
+
+TEST(KeyText, SecretKeyParserRefusesOtherTexts) {
+  const std::string secret(kSecretKeyText);
+  for (const std::string& text : {std::string(), std::string("ed25519:"),
+                                  std::string(kPublicKeyText.substr(0, 20)),  // too few bytes
+                                  " " + secret, secret + " ", secret + "\n", "\n" + secret,
+                                  "ed25519:1" + secret.substr(8)}) {  // 65 bytes
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_secret_key_text(text));
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::vorn
