@@ -16,8 +16,7 @@ Error Error::already_exists(std::string text) {
 }
 
 Error Error::system(std::error_code code, std::string text) {
-  const auto kind =
-      code == std::errc::file_exists ? ErrorKind::already_exists : ErrorKind::system;
+  const auto kind = code == std::errc::file_exists ? ErrorKind::already_exists : ErrorKind::system;
   return Error(kind, code, std::move(text));
 }
 
@@ -27,7 +26,9 @@ Error Error::from_errno(int errno_value) {
   return system(std::error_code(errno_value, std::system_category()));
 }
 
-Error Error::with_context(std::string context) const& { return Error(*this).with_context(std::move(context)); }
+Error Error::with_context(std::string context) const& {
+  return Error(*this).with_context(std::move(context));
+}
 
 Error Error::with_context(std::string context) && {
   Error outer(kind_, code_, std::move(context));

@@ -1,0 +1,234 @@
+#include "tarnwick/base/json_parse.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+namespace tarnwick {
+namespace {
+
+// Reads the text for nlohmann's lexer and records how far it has read, so that every parse event
+// knows where in the text it happened (the SAX interface itself reports no positions).
+class TrackedIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  TrackedIterator() = default;
+  TrackedIterator(const char* at, const char** reached) : at_(at), reached_(reached) {}
+
+  reference operator*() const { return *at_; }
+  TrackedIterator& operator++() {
+    *reached_ = ++at_;
+    return *this;
+  }
+  TrackedIterator operator++(int) {
+    TrackedIterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(const TrackedIterator& a, const TrackedIterator& b) {
+    return a.at_ == b.at_;
+  }
+
+ private:
+  const char* at_ = nullptr;
+  const char** reached_ = nullptr;
+};
+
+bool is_json_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool is_number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// nlohmann's messages follow a fixed pattern ("syntax error while parsing <context> - <lexer
+// problem or unexpected token>; expected ..."); they are translated to the usual short forms.
+std::string syntax_problem(std::string_view what) {
+  const auto has = [what](std::string_view part) { return what.find(part) != what.npos; };
+  if (has("number overflow")) return "number out of range";
+  if (has("missing closing quote")) return "EOF while parsing a string";
+  if (has("control character"))
+    return "control character (\\u0000-\\u001F) found while parsing a string";
+  if (has("ill-formed UTF-8") || has("must follow U+D800")) return "invalid unicode code point";
+  if (has("must be followed by U+DC00")) return "lone leading surrogate in hex escape";
+  if (has("'\\u' must be followed") || has("forbidden character after backslash")) {
+    return "invalid escape";
+  }
+  const bool eof = has("unexpected end of input");
+  if (has("while parsing object")) {
+    if (eof) return "EOF while parsing an object";
+    if (has("object key")) return "key must be a string";
+    if (has("object separator")) return "expected `:`";
+    return "expected `,` or `}`";
+  }
+  if (has("while parsing array")) return eof ? "EOF while parsing a list" : "expected `,` or `]`";
+  if (eof) return "EOF while parsing a value";
+  if (has("invalid number")) return "invalid number";
+  return "expected value";
+}
+
+class StrictJsonBuilder {
+ public:
+  StrictJsonBuilder(std::string_view text, const char* const* reached, bool keep_spans)
+      : text_(text), reached_(reached), keep_spans_(keep_spans) {}
+
+  bool null() { return add_value(nullptr, consumed()); }
+  bool boolean(bool value) { return add_value(value, consumed()); }
+  bool number_integer(nlohmann::json::number_integer_t value) {
+    return add_value(value, number_end());
+  }
+  bool number_unsigned(nlohmann::json::number_unsigned_t value) {
+    return add_value(value, number_end());
+  }
+  bool number_float(nlohmann::json::number_float_t value, const std::string&) {
+    return add_value(value, number_end());
+  }
+  bool string(std::string& value) { return add_value(std::move(value), consumed()); }
+  bool binary(nlohmann::json::binary_t&) { return fail("expected value", consumed()); }
+
+  bool start_object(std::size_t) { return open(nlohmann::json::value_t::object); }
+  bool start_array(std::size_t) { return open(nlohmann::json::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& name) {
+    auto& members = containers_.back()->get_ref<nlohmann::json::object_t&>();
+    auto [member, inserted] = members.try_emplace(name);
+    if (!inserted) return fail(fmt::format("duplicate field `{}`", name), consumed());
+    member_slot_ = &member->second;
+    if (keep_spans_) {
+      JsonSpan& span = span_stack_.back()->items.emplace_back();
+      span.key = std::move(name);
+      span.key_end = consumed();
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    return fail(syntax_problem(e.what()), position);
+  }
+
+  std::optional<Error> take_error() { return std::move(error_); }
+  std::size_t value_end() const { return value_end_; }
+  JsonDocument take_document() { return {std::move(root_), std::move(root_span_)}; }
+
+ private:
+  std::size_t consumed() const { return static_cast<std::size_t>(*reached_ - text_.data()); }
+
+  // The lexer reads one byte past a number before it reports it, unless the text ended.
+  std::size_t number_end() const {
+    const std::size_t read = consumed();
+    return read > 0 && !is_number_char(text_[read - 1]) ? read - 1 : read;
+  }
+
+  bool fail(std::string problem, std::size_t offset) {
+    error_ = Error::invalid_input(json_error_text(text_, problem, offset));
+    return false;
+  }
+
+  // Places a new value where the parse stands: the root, the next array element or the member
+  // whose key came last.
+  nlohmann::json& place(nlohmann::json value) {
+    if (containers_.empty()) return root_ = std::move(value);
+    nlohmann::json& container = *containers_.back();
+    if (container.is_array()) return container.emplace_back(std::move(value));
+    return *member_slot_ = std::move(value);
+  }
+
+  JsonSpan* place_span() {
+    if (!keep_spans_) return nullptr;
+    if (span_stack_.empty()) return &root_span_;
+    if (containers_.back()->is_array()) return &span_stack_.back()->items.emplace_back();
+    return &span_stack_.back()->items.back();
+  }
+
+  bool add_value(nlohmann::json value, std::size_t end) {
+    place(std::move(value));
+    if (JsonSpan* span = place_span()) span->end = end;
+    value_end_ = end;
+    return true;
+  }
+
+  bool open(nlohmann::json::value_t type) {
+    if (containers_.size() == json_max_depth) return fail("recursion limit exceeded", consumed());
+    nlohmann::json& container = place(type);
+    if (JsonSpan* span = place_span()) span_stack_.push_back(span);
+    containers_.push_back(&container);
+    return true;
+  }
+
+  bool close() {
+    containers_.pop_back();
+    value_end_ = consumed();
+    if (keep_spans_) {
+      span_stack_.back()->end = value_end_;
+      span_stack_.pop_back();
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  const char* const* reached_;
+  bool keep_spans_;
+  nlohmann::json root_;
+  std::vector<nlohmann::json*> containers_;
+  nlohmann::json* member_slot_ = nullptr;
+  JsonSpan root_span_;
+  std::vector<JsonSpan*> span_stack_;
+  std::size_t value_end_ = 0;
+  std::optional<Error> error_;
+};
+
+Result<JsonDocument> parse_strictly(std::string_view text, bool keep_spans) {
+  // nlohmann would skip a byte-order mark; to a JSON reader it is not white space.
+  if (text.starts_with('\xEF')) {
+    return std::unexpected(Error::invalid_input(json_error_text(text, "expected value", 1)));
+  }
+  const char* reached = text.data();
+  StrictJsonBuilder builder(text, &reached, keep_spans);
+  const TrackedIterator first(text.data(), &reached);
+  const TrackedIterator last(text.data() + text.size(), &reached);
+  if (!nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
+                                 /*strict=*/false)) {
+    return std::unexpected(*builder.take_error());
+  }
+  // The parse stops after the value; what follows may only be white space.
+  const auto rest = text.substr(builder.value_end());
+  const auto trailing = std::ranges::find_if_not(rest, is_json_white_space);
+  if (trailing != rest.end()) {
+    const auto offset = builder.value_end() + static_cast<std::size_t>(trailing - rest.begin());
+    return std::unexpected(
+        Error::invalid_input(json_error_text(text, "trailing characters", offset + 1)));
+  }
+  return builder.take_document();
+}
+
+}  // namespace
+
+Result<nlohmann::json> parse_json(std::string_view text) {
+  auto document = parse_strictly(text, /*keep_spans=*/false);
+  if (!document) return std::unexpected(std::move(document).error());
+  return std::move(document->value);
+}
+
+Result<JsonDocument> parse_json_document(std::string_view text) {
+  return parse_strictly(text, /*keep_spans=*/true);
+}
+
+std::string json_error_text(std::string_view text, std::string_view message, std::size_t offset) {
+  const auto before = text.substr(0, offset);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::ranges::count(before, '\n'));
+  const std::size_t line_start = before.rfind('\n');
+  const std::size_t column =
+      line_start == before.npos ? before.size() : before.size() - line_start - 1;
+  return fmt::format("{} at line {} column {}", message, line, column);
+}
+
+}  // namespace tarnwick
