@@ -4,15 +4,11 @@
 
 namespace tarnwick::core {
 
-namespace {
-
-// Escapes what JSON requires and writes other characters as plain UTF-8. Invalid UTF-8 cannot
-// reach here through a JSON reader; should it anyway, it becomes U+FFFD instead of throwing.
+// Invalid UTF-8 cannot reach here through a JSON reader; should it anyway, it becomes U+FFFD
+// instead of throwing.
 std::string json_string(std::string_view text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-
-}  // namespace
 
 std::string write_json_string_object(const std::vector<JsonStringField>& fields,
                                      JsonLayout layout) {

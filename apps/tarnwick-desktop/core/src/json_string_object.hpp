@@ -16,6 +16,9 @@ enum class JsonLayout {
   pretty,   // "{\n", one "  \"key\": \"value\"" line per field, "}" without a final line break
 };
 
+// `text` as a JSON string: the escapes JSON requires, other characters as plain UTF-8.
+std::string json_string(std::string_view text);
+
 // A JSON object whose values are all strings, keys in the given order.
 std::string write_json_string_object(const std::vector<JsonStringField>& fields, JsonLayout layout);
 
