@@ -41,4 +41,15 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::string to_utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CodePoint c = decode_utf8(text, pos);
+    out += c.valid ? text.substr(pos, c.length) : "\uFFFD";
+    pos += c.length;
+  }
+  return out;
+}
+
 }  // namespace tarnwick::home

@@ -75,5 +75,11 @@ TEST(Utf8, ValidityFollowsTheStrictDefinition) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.text;
 }
 
+TEST(Utf8, LossyConversionReplacesOnlyTheBadBytes) {
+  EXPECT_EQ(to_utf8_lossy("/opt/caf\u00E9/bin"), "/opt/caf\u00E9/bin");
+  EXPECT_EQ(to_utf8_lossy("/opt/caf\xE9/bin"), "/opt/caf\uFFFD/bin");
+  EXPECT_EQ(to_utf8_lossy("\xFF\xFE"), "\uFFFD\uFFFD");
+}
+
 }  // namespace
 }  // namespace tarnwick::home

@@ -1,8 +1,9 @@
 #include "tarnwick/core/node_config.hpp"
 
 #include <charconv>
-#include <nlohmann/json.hpp>
 
+#include "json_write.hpp"
+#include "tarnwick/base/json_reader.hpp"
 #include "tarnwick/home/config_checks.hpp"
 #include "tarnwick/home/file_io.hpp"
 #include "tarnwick/home/home_dirs.hpp"
@@ -53,12 +54,15 @@ Result<home::ConfigMap> read_entries_for_save(const std::filesystem::path& path)
   return std::unexpected(std::move(text).error());
 }
 
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 }  // namespace
+
+constexpr auto json_schema(std::type_identity<NodeConfig>) {
+  using json::optional;
+  return json::record<NodeConfig>(
+      "NodeConfig", optional("coordinator", &NodeConfig::coordinator),
+      optional("payout", &NodeConfig::payout), optional("free_mem_gb", &NodeConfig::free_mem_gb),
+      optional("city", &NodeConfig::city), optional("status_socket", &NodeConfig::status_socket));
+}
 
 std::filesystem::path node_config_path() { return home::node_dir() / "config.toml"; }
 
@@ -108,12 +112,17 @@ Result<void> save_node_config(const NodeConfig& config) {
 
 std::string serialize_node_config(const NodeConfig& config) {
   const nlohmann::ordered_json json = {
-      {"coordinator", or_null(config.coordinator)},     {"payout", or_null(config.payout)},
-      {"free_mem_gb", or_null(config.free_mem_gb)},     {"city", or_null(config.city)},
-      {"status_socket", or_null(config.status_socket)},
+      {"coordinator", detail::value_or_null(config.coordinator)},
+      {"payout", detail::value_or_null(config.payout)},
+      {"free_mem_gb", detail::value_or_null(config.free_mem_gb)},
+      {"city", detail::value_or_null(config.city)},
+      {"status_socket", detail::value_or_null(config.status_socket)},
   };
-  // Texts come from UTF-8 sources; a stray invalid byte must not throw.
-  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return detail::dump_compact(json);
+}
+
+Result<NodeConfig> read_node_config(const nlohmann::json& value) {
+  return read_json_value<NodeConfig>(value);
 }
 
 }  // namespace tarnwick::core

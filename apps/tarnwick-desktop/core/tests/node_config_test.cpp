@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tarnwick/base/json_parse.hpp"
 #include "tarnwick/home/testing/temp_home.hpp"
 
 namespace tarnwick::core {
@@ -167,6 +168,57 @@ TEST(NodeConfig, SerializesInDeclaredOrder) {
             "{\"coordinator\":\"wss://c.example/ws\",\"payout\":\"acct\","
             "\"free_mem_gb\":18446744073709551615,\"city\":\"Z\u00FCrich \\\"Altstadt\\\"\","
             "\"status_socket\":\"\"}");
+}
+
+TEST(ReadNodeConfig, ReadsTheObjectAndArrayForms) {
+  const struct {
+    std::string json;
+    NodeConfig config;
+  } cases[] = {
+      {"{}", {}},
+      {R"({"coordinator":null,"payout":null,"free_mem_gb":null,"city":null,"status_socket":null})",
+       {}},
+      {R"({"city":"Kyiv","free_mem_gb":18446744073709551615,"extra":{"any":[1,2]}})",
+       {.free_mem_gb = UINT64_MAX, .city = "Kyiv"}},
+      {R"(["wss://c.example/ws","acct",0,null,"127.0.0.1:7071"])",
+       {.coordinator = "wss://c.example/ws",
+        .payout = "acct",
+        .free_mem_gb = 0,
+        .status_socket = "127.0.0.1:7071"}},
+  };
+  for (const auto& c : cases) {
+    const auto value = parse_json(c.json);
+    ASSERT_TRUE(value) << c.json;
+    const auto config = read_node_config(*value);
+    ASSERT_TRUE(config) << c.json << ": " << config.error().text();
+    EXPECT_EQ(*config, c.config) << c.json;
+    EXPECT_EQ(read_node_config(parse_json(serialize_node_config(*config)).value()), *config);
+  }
+}
+
+TEST(ReadNodeConfig, RefusesWrongTypesAndLengths) {
+  const struct {
+    std::string json, error_part;
+  } cases[] = {
+      {R"({"free_mem_gb":8.0})", "invalid type"},
+      {R"({"free_mem_gb":-1})", "invalid"},
+      {R"({"free_mem_gb":"8"})", "invalid type"},
+      {R"({"free_mem_gb":18446744073709551616})", "invalid"},
+      {R"({"city":7})", "invalid type"},
+      {R"(["a","b",1,"c"])", "expected struct NodeConfig with 5 elements"},
+      {R"(["a","b",1,"c","d",null])", "expected fewer elements in array"},
+      {R"("config")", "invalid type"},
+  };
+  for (const auto& c : cases) {
+    const auto value = parse_json(c.json);
+    ASSERT_TRUE(value) << c.json;
+    const auto config = read_node_config(*value);
+    ASSERT_FALSE(config) << c.json;
+    EXPECT_NE(config.error().text().find(c.error_part), std::string::npos)
+        << c.json << ": " << config.error().text();
+  }
+  // A key given twice never reaches the record: the strict parse refuses it.
+  EXPECT_FALSE(parse_json(R"({"city":"a","city":"b"})"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::home {
@@ -18,5 +19,8 @@ struct CodePoint {
 CodePoint decode_utf8(std::string_view text, std::size_t pos);
 
 bool is_valid_utf8(std::string_view text);
+
+// `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string to_utf8_lossy(std::string_view text);
 
 }  // namespace tarnwick::home

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,9 @@ Result<void> save_node_config(const NodeConfig& config);
 
 // The record as one compact JSON object, every field present (null when absent).
 std::string serialize_node_config(const NodeConfig& config);
+
+// The record from its JSON form: an object whose five keys may be missing or null, or an array
+// of exactly the five values in declared order. Other keys are skipped.
+Result<NodeConfig> read_node_config(const nlohmann::json& value);
 
 }  // namespace tarnwick::core
