@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -183,6 +183,13 @@ TEST(ChildProcess, KillEndsTheChildWithSigkill) {
   ASSERT_TRUE(child.kill());
   EXPECT_EQ(run(child.wait()), 128 + SIGKILL);
   EXPECT_TRUE(child.kill()) << "killing a collected child is a no-op";
+
+  // Ended but not yet collected: the kill succeeds and leaves the exit code alone.
+  auto ended = shell("exit 6");
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(ended.id().value()), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_TRUE(ended.kill());
+  EXPECT_EQ(run(ended.wait()), 6);
 }
 
 TEST(ChildProcess, DroppingOrReplacingARunningChildKillsAndReapsIt) {
@@ -226,7 +233,7 @@ TEST(ChildProcess, WaitDoesNotBlockItsThread) {
       asio::detached);
   ctx.run();
   EXPECT_TRUE(child_done);
-  EXPECT_GE(ticks, 10);
+  EXPECT_GE(ticks, 5);  // about 20 on an idle machine; a blocking wait gives none
 }
 
 // The spawning thread's blocked signals and an ignored SIGPIPE must not reach the child, or it

@@ -19,7 +19,8 @@
 namespace tarnwick {
 
 // A started child process that is never left behind: dropping one that still runs kills and reaps
-// it. Not thread-safe; one owner uses it at a time.
+// it. Not thread-safe; one owner uses it at a time. SIGCHLD must not be set to SIG_IGN, since the
+// kernel would then reap children itself and their exit codes would be lost.
 class ChildProcess {
  public:
   // Starts `program` (a path, or a bare name looked up on PATH) with `args`, the parent's
