@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "tarnwick/base/error.hpp"
+#include "tarnwick/base/json_reader.hpp"
 #include "tarnwick/core/account.hpp"
 
 namespace tarnwick::core {
@@ -15,7 +17,19 @@ struct LoginChallenge {
   std::string message;
   std::string recipient;
   std::optional<std::string> callback_url;
+
+  bool operator==(const LoginChallenge&) const = default;
 };
+
+// An object with these keys (others ignored; callback_url may be null or absent), or an array of
+// three or four values in this order.
+constexpr auto json_schema(std::type_identity<LoginChallenge>) {
+  return json::record<LoginChallenge>(
+      "LoginChallenge", json::required("nonce", &LoginChallenge::nonce),
+      json::required("message", &LoginChallenge::message),
+      json::required("recipient", &LoginChallenge::recipient),
+      json::defaulted("callback_url", &LoginChallenge::callback_url));
+}
 
 // The answer to a challenge, fields in the order they are written.
 struct SignedLogin {
