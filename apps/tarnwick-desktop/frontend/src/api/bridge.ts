@@ -44,3 +44,12 @@ export async function listen<T>(event: string, handler: (e: IpcEvent<T>) => void
     invoke("plugin:event|unlisten", { event, eventId }).catch(() => {});
   };
 }
+
+/**
+ * For effect clean-ups: the returned function ends the subscription once it has been set up.
+ * A refused subscription has nothing to end; its failure is caught here so that it goes unreported.
+ */
+export function unlistenLater(subscription: Promise<Unlisten>): () => void {
+  const ready = subscription.catch(() => undefined);
+  return () => void ready.then((unlisten) => unlisten?.());
+}

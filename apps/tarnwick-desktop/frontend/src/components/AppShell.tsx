@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState, type ComponentType } from "react";
 
+import { unlistenLater } from "../api/bridge";
 import { desktopApi, onNodeStatus, onTrayGoOffline, onTrayGoOnline } from "../api/desktopApi";
 import type { Account, NodeStatusSnapshot } from "../api/types";
 import { errorText } from "../lib/format";
@@ -76,10 +77,8 @@ export function AppShell() {
       .getAccount()
       .then((a) => a ?? desktopApi.getOrCreateAccount())
       .then(setAccount, () => setAccount(null));
-    const subscriptions = [onNodeStatus(setStatus), onTrayGoOnline(goOnline), onTrayGoOffline(goOffline)].map((p) =>
-      p.catch(() => null),
-    );
-    return () => subscriptions.forEach((p) => void p.then((unlisten) => unlisten?.()));
+    const ends = [onNodeStatus(setStatus), onTrayGoOnline(goOnline), onTrayGoOffline(goOffline)].map(unlistenLater);
+    return () => ends.forEach((end) => end());
   }, [goOnline, goOffline]);
 
   const Screen = tab === "node" ? null : SCREENS[tab];

@@ -1,9 +1,10 @@
 import { render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, expect, test, vi } from "vitest";
+import { afterEach, beforeEach, expect, onTestFinished, test, vi } from "vitest";
 
 import type { JobRun, NodeStatusSnapshot } from "../api/types";
 import { installFakeIpc, type FakeIpc } from "../test/fakeIpc";
 import { advance } from "../test/timers";
+import { collectUnhandledRejections, nextTask } from "../test/unhandled";
 import { JobsScreen } from "./JobsScreen";
 
 let ipc: FakeIpc;
@@ -159,4 +160,18 @@ test("a failed status read leaves the node not holding", async () => {
   render(<JobsScreen />);
   await advance();
   expect(screen.getByText(/isn't holding a model/)).toBeInTheDocument();
+});
+
+test("a refused status subscription leaves the screen working and raises nothing", async () => {
+  const unhandled = collectUnhandledRejections();
+  onTestFinished(unhandled.stop);
+  ipc.fail("plugin:event|listen", "Command plugin:event|listen not allowed by ACL");
+  jobsAnswer = () => ({ runs: [run(1)] });
+  const { unmount } = render(<JobsScreen />);
+  await advance();
+  await nextTask();
+  expect(rows()).toHaveLength(1);
+  unmount();
+  await nextTask();
+  expect(unhandled.reasons).toEqual([]);
 });

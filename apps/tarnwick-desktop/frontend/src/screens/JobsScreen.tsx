@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 
+import { unlistenLater } from "../api/bridge";
 import { coordinatorApi } from "../api/coordinatorApi";
 import { desktopApi, onNodeStatus } from "../api/desktopApi";
 import type { JobRun, NodeStatusSnapshot } from "../api/types";
@@ -25,8 +26,7 @@ export function JobsScreen() {
 
   useEffect(() => {
     desktopApi.getStatus().then(setStatus, () => {});
-    const unlisten = onNodeStatus(setStatus);
-    return () => void unlisten.then((stop) => stop(), () => {});
+    return unlistenLater(onNodeStatus(setStatus));
   }, []);
 
   usePolling(() => {

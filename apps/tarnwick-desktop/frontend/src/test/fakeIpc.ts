@@ -77,6 +77,9 @@ export class FakeIpc {
   }
 
   private dispatch(cmd: string, args: Args): unknown {
+    // A test's own answer wins, so that it can refuse even the bridge's commands.
+    const handler = this.handlers.get(cmd);
+    if (handler) return handler(args);
     if (cmd === "plugin:event|listen") {
       const id = this.nextId++;
       this.listeners.set(id, { event: args.event as string, handler: args.handler as number });
@@ -86,9 +89,7 @@ export class FakeIpc {
       this.listeners.delete(args.eventId as number);
       return null;
     }
-    const handler = this.handlers.get(cmd);
-    if (!handler) throw `no fake answer for ${cmd}`;
-    return handler(args);
+    throw `no fake answer for ${cmd}`;
   }
 }
 
