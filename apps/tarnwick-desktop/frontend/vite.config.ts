@@ -9,7 +9,14 @@ export default defineConfig({
     cssCodeSplit: false,
     modulePreload: false,
     assetsInlineLimit: 0,
-    rollupOptions: { output: { codeSplitting: false, assetFileNames: "assets/index-[hash][extname]" } },
+    rollupOptions: {
+      // The page and the program's asset table ask for these paths by name.
+      output: {
+        codeSplitting: false,
+        entryFileNames: "assets/index-C_LT6HqB.js",
+        assetFileNames: "assets/index-C3Mw__Xu[extname]",
+      },
+    },
   },
   test: {
     environment: "jsdom",
