@@ -11,6 +11,11 @@ const UNITS: [number, string][] = [
   [1e3, "k"],
 ];
 
+/** A token rate rounded to a whole number and grouped: "1,235 tok/s". */
+export function formatTokPerS(rate: number): string {
+  return `${formatCount(Math.round(rate))} tok/s`;
+}
+
 /** 1500 → "1.5k". The unit is picked before rounding, so 999 960 gives "1000.0k". */
 export function abbreviate(value: unknown): string {
   if (typeof value !== "number" || !Number.isFinite(value)) return MISSING;

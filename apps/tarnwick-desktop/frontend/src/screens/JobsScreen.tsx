@@ -5,6 +5,7 @@ import { coordinatorApi } from "../api/coordinatorApi";
 import { desktopApi, onNodeStatus } from "../api/desktopApi";
 import type { JobRun, NodeStatusSnapshot } from "../api/types";
 import { PipelineCanvas } from "../components/pipeline/PipelineCanvas";
+import { formatTokPerS } from "../lib/format";
 import { isBusyState } from "../lib/nodeState";
 import { usePolling } from "../lib/usePolling";
 
@@ -16,8 +17,6 @@ const isLive = (run: JobRun) =>
   typeof run?.job_id === "string" &&
   typeof run.state === "string" &&
   liveJobStates.includes(run.state.toLowerCase());
-
-const tokPerS = (rate: number) => `${Math.round(rate).toLocaleString()} tok/s`;
 
 export function JobsScreen() {
   const [status, setStatus] = useState<NodeStatusSnapshot | null>(null);
@@ -73,7 +72,7 @@ export function JobsScreen() {
                   <span className="dot grad" /> ← gradients
                 </span>
               )}
-              <span>{tokPerS(rate)}</span>
+              <span>{formatTokPerS(rate)}</span>
             </div>
           </>
         ) : (
@@ -103,7 +102,7 @@ export function JobsScreen() {
                 <span className={`badge ${run.kind}`}>{String(run.kind)}</span>
                 <span className="jobmodel">{String(run.model || run.job_id.slice(0, 8))}</span>
                 <span className="jobmeta">
-                  {`P${run.num_stages}×R${run.num_replicas} · ${run.node_count} nodes · ${tokPerS(run.throughput_tokens_per_s)}`}
+                  {`P${run.num_stages}×R${run.num_replicas} · ${run.node_count} nodes · ${formatTokPerS(run.throughput_tokens_per_s)}`}
                 </span>
               </div>
               <PipelineCanvas

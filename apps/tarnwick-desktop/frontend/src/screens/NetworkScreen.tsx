@@ -3,11 +3,10 @@ import { useState } from "react";
 import { coordinatorApi } from "../api/coordinatorApi";
 import type { FleetGeoEntry, FleetSummary } from "../api/types";
 import { StatTile as SimpleTile } from "../components/StatTile";
-import { formatCount } from "../lib/format";
+import { formatCount, formatTokPerS } from "../lib/format";
 import { usePolling } from "../lib/usePolling";
 
 const TOP_CITIES = 8;
-
 
 /** The cities with the most nodes; equal counts keep the coordinator's order (sort is stable). */
 function topCities(geo: FleetGeoEntry[]): FleetGeoEntry[] {
@@ -39,10 +38,7 @@ export function NetworkScreen() {
       <div className="tiles">
         <SimpleTile label="Nodes" value={summary ? formatCount(summary.node_count) : "—"} />
         <SimpleTile label="Cities" value={summary ? String(Object.keys(summary.by_city ?? {}).length) : "—"} />
-        <SimpleTile
-          label="Throughput"
-          value={summary ? `${formatCount(Math.round(summary.aggregate_tokens_per_s))} tok/s` : "—"}
-        />
+        <SimpleTile label="Throughput" value={summary ? formatTokPerS(summary.aggregate_tokens_per_s) : "—"} />
       </div>
       <section className="card">
         <h2>Top cities</h2>
