@@ -5,9 +5,9 @@
 #include "json_string_object.hpp"
 #include "tarnwick/crypto/base64.hpp"
 #include "tarnwick/crypto/ed25519.hpp"
+#include "tarnwick/home/text_rules.hpp"
 #include "tarnwick/vorn/key_text.hpp"
 #include "tarnwick/vorn/qip413.hpp"
-#include "unicode_trim.hpp"
 
 namespace tarnwick::core {
 
@@ -24,7 +24,7 @@ Result<SignedLogin> sign_challenge(const Account& account, std::string_view secr
   const auto seed = vorn::parse_secret_key_text(secret_key_text);
   if (!seed) return std::unexpected(invalid("account secret key is not a valid ed25519 key"));
 
-  const auto nonce = crypto::base64_decode(trim_unicode_white_space(challenge.nonce));
+  const auto nonce = crypto::base64_decode(home::trim_white_space(challenge.nonce));
   if (!nonce) return std::unexpected(invalid("challenge nonce is not valid base64"));
   if (nonce->size() != kNonceSize) {
     return std::unexpected(invalid("challenge nonce must be 32 bytes"));
