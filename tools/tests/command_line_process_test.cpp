@@ -1,0 +1,33 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/standin_process.hpp"
+
+namespace tarnwick::standin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Refused {
+  std::string program;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+TEST(StandinCommandLine, RefusesWhatItDoesNotKnowWithExitCode2) {
+  const std::vector<Refused> cases{
+      {TARNWICK_STANDIN_PATH, {"login"}, "unknown subcommand `login`"},
+      {TARNWICK_STANDIN_PATH,
+       {"serve", "m", "--http-bind", "127.0.0.1:1", "--port", "0", "--tls"},
+       "unknown flag `--tls`"},
+      {TARNWICK_STANDIN_PATH, {"serve", "m", "--port", "0"}, "--http-bind is required"},
+  };
+  for (const Refused& refused : cases) {
+    StandinProcess process(refused.program, refused.args);
+    EXPECT_EQ(process.wait_for_exit(10s), 2) << refused.message;
+    EXPECT_THAT(process.standard_error(), ::testing::HasSubstr(refused.message));
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::standin::testing
