@@ -6,6 +6,8 @@
 
 #include "chat_server.hpp"
 #include "command_line.hpp"
+#include "node_simulation.hpp"
+#include "status_socket_server.hpp"
 
 namespace {
 
@@ -21,6 +23,10 @@ int serve(const ServeOptions& options) {
   return run_chat_server(options, token);
 }
 
+int node_run(const NodeRunOptions& options) {
+  return run_status_socket(options.status_socket, simulated_status_lines(node_profile(options)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,5 +36,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", command.error().c_str());
     return 2;
   }
-  return serve(std::get<ServeOptions>(*command));
+  if (const auto* options = std::get_if<ServeOptions>(&*command)) return serve(*options);
+  return node_run(std::get<NodeRunOptions>(*command));
 }
