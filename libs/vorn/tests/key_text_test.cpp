@@ -7,29 +7,22 @@
 #include <string_view>
 
 #include "tarnwick/crypto/test_hex.hpp"
+#include "tarnwick/crypto/test_keys.hpp"
 
 namespace tarnwick::vorn {
 namespace {
 
 using crypto::testing::from_hex_array;
+using crypto::testing::kMismatchedSecretKeyText;
+using crypto::testing::kPublicKeyHex;
+using crypto::testing::kPublicKeyText;
+using crypto::testing::kSecretKeyText;
+using crypto::testing::kSeedHex;
 using crypto::testing::to_hex;
 
-// RFC 8032 TEST 1 and TEST 2 key pairs.
-constexpr std::string_view kSeedHex =
-    "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-constexpr std::string_view kPublicKeyHex =
-    "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
+// RFC 8032 TEST 2's public key.
 constexpr std::string_view kOtherPublicKeyHex =
     "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c";
-
-constexpr std::string_view kPublicKeyText = "ed25519:FVen3X669xLzsi6N2V91DoiyzHzg1uAgqiT8jZ9nS96Z";
-constexpr std::string_view kSecretKeyText =
-    "ed25519:"
-    "49W385L4rePHy6PAaQUovbD2aacgN4HsKXSMeUzRg4fmwXszN91JuMFrQRj3vMDpZuRF3ZknQBuRBoWQJEfXstMw";
-// The same seed followed by another key pair's public key.
-constexpr std::string_view kMismatchedSecretKeyText =
-    "ed25519:"
-    "49W385L4rePHy6PAaQUovbD2aacgN4HsKXSMeUzRg4fmmAKmRtx9Zv4guQziLvixpzbwmuov52LhLMddT2YyY2gT";
 constexpr std::string_view kBareSeedText = "ed25519:BbMQkQYZspmkytduTWvXEtc4mMURjsekJDvty2WtKeSb";
 
 TEST(KeyText, WritesPrefixAndBase58) {

@@ -7,23 +7,17 @@
 
 #include "tarnwick/crypto/base64.hpp"
 #include "tarnwick/crypto/test_hex.hpp"
+#include "tarnwick/crypto/test_keys.hpp"
 #include "tarnwick/vorn/qip413.hpp"
 
 namespace tarnwick::core {
 namespace {
 
 using crypto::testing::from_hex_array;
-
-// RFC 8032 TEST 1 key pair as key texts.
-constexpr std::string_view kPublicKeyHex =
-    "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
-constexpr std::string_view kSecretKeyText =
-    "ed25519:"
-    "49W385L4rePHy6PAaQUovbD2aacgN4HsKXSMeUzRg4fmwXszN91JuMFrQRj3vMDpZuRF3ZknQBuRBoWQJEfXstMw";
-// The same seed with another key pair's public key as its second half.
-constexpr std::string_view kMismatchedSecretKeyText =
-    "ed25519:"
-    "49W385L4rePHy6PAaQUovbD2aacgN4HsKXSMeUzRg4fmmAKmRtx9Zv4guQziLvixpzbwmuov52LhLMddT2YyY2gT";
+using crypto::testing::kMismatchedSecretKeyText;
+using crypto::testing::kPublicKeyHex;
+using crypto::testing::kPublicKeyText;
+using crypto::testing::kSecretKeyText;
 
 // Base64 of the bytes 0, 1, ..., 31.
 constexpr std::string_view kNonce = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
@@ -36,7 +30,7 @@ constexpr std::string_view kSignatureWithoutCallback =
 
 const Account kAccount{
     .account_id = std::string(kPublicKeyHex),
-    .public_key = "ed25519:FVen3X669xLzsi6N2V91DoiyzHzg1uAgqiT8jZ9nS96Z",
+    .public_key = std::string(kPublicKeyText),
     .kind = AccountKind::implicit,
     .implicit_origin = std::nullopt,
 };
