@@ -111,7 +111,8 @@ std::optional<int> StandinProcess::wait_for_exit(std::chrono::milliseconds timeo
 bool StandinProcess::wait_until_accepting(std::uint16_t port, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (running()) {
-    if (accepts(port)) return true;
+    // Still running after the connection: the listener is ours, not one that took the port first.
+    if (accepts(port)) return running();
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(poll_interval);
   }
