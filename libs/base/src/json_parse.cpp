@@ -10,6 +10,12 @@
 namespace tarnwick {
 namespace {
 
+// How far nlohmann's lexer has read, and whether it has looked for a byte past the end.
+struct ReadProgress {
+  const char* reached = nullptr;
+  bool hit_end = false;
+};
+
 // Reads the text for nlohmann's lexer and records how far it has read, so that every parse event
 // knows where in the text it happened (the SAX interface itself reports no positions).
 class TrackedIterator {
@@ -21,11 +27,11 @@ class TrackedIterator {
   using reference = const char&;
 
   TrackedIterator() = default;
-  TrackedIterator(const char* at, const char** reached) : at_(at), reached_(reached) {}
+  TrackedIterator(const char* at, ReadProgress* progress) : at_(at), progress_(progress) {}
 
   reference operator*() const { return *at_; }
   TrackedIterator& operator++() {
-    *reached_ = ++at_;
+    progress_->reached = ++at_;
     return *this;
   }
   TrackedIterator operator++(int) {
@@ -33,20 +39,19 @@ class TrackedIterator {
     ++*this;
     return before;
   }
+  // The lexer compares with the end iterator only when it wants the next byte.
   friend bool operator==(const TrackedIterator& a, const TrackedIterator& b) {
-    return a.at_ == b.at_;
+    const bool same = a.at_ == b.at_;
+    if (same && a.progress_) a.progress_->hit_end = true;
+    return same;
   }
 
  private:
   const char* at_ = nullptr;
-  const char** reached_ = nullptr;
+  ReadProgress* progress_ = nullptr;
 };
 
 bool is_json_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-bool is_number_char(char c) {
-  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
 
 // nlohmann's messages follow a fixed pattern ("syntax error while parsing <context> - <lexer
 // problem or unexpected token>; expected ..."); they are translated to the usual short forms.
@@ -76,8 +81,8 @@ std::string syntax_problem(std::string_view what) {
 
 class StrictJsonBuilder {
  public:
-  StrictJsonBuilder(std::string_view text, const char* const* reached, bool keep_spans)
-      : text_(text), reached_(reached), keep_spans_(keep_spans) {}
+  StrictJsonBuilder(std::string_view text, const ReadProgress* progress, bool keep_spans)
+      : text_(text), progress_(progress), keep_spans_(keep_spans) {}
 
   bool null() { return add_value(nullptr, consumed()); }
   bool boolean(bool value) { return add_value(value, consumed()); }
@@ -120,13 +125,12 @@ class StrictJsonBuilder {
   JsonDocument take_document() { return {std::move(root_), std::move(root_span_)}; }
 
  private:
-  std::size_t consumed() const { return static_cast<std::size_t>(*reached_ - text_.data()); }
-
-  // The lexer reads one byte past a number before it reports it, unless the text ended.
-  std::size_t number_end() const {
-    const std::size_t read = consumed();
-    return read > 0 && !is_number_char(text_[read - 1]) ? read - 1 : read;
+  std::size_t consumed() const {
+    return static_cast<std::size_t>(progress_->reached - text_.data());
   }
+
+  // The lexer reads one byte past a number before it reports it, unless the text ended there.
+  std::size_t number_end() const { return progress_->hit_end ? consumed() : consumed() - 1; }
 
   bool fail(std::string problem, std::size_t offset) {
     error_ = Error::invalid_input(json_error_text(text_, problem, offset));
@@ -175,7 +179,7 @@ class StrictJsonBuilder {
   }
 
   std::string_view text_;
-  const char* const* reached_;
+  const ReadProgress* progress_;
   bool keep_spans_;
   nlohmann::json root_;
   std::vector<nlohmann::json*> containers_;
@@ -191,10 +195,10 @@ Result<JsonDocument> parse_strictly(std::string_view text, bool keep_spans) {
   if (text.starts_with('\xEF')) {
     return std::unexpected(Error::invalid_input(json_error_text(text, "expected value", 1)));
   }
-  const char* reached = text.data();
-  StrictJsonBuilder builder(text, &reached, keep_spans);
-  const TrackedIterator first(text.data(), &reached);
-  const TrackedIterator last(text.data() + text.size(), &reached);
+  ReadProgress progress{.reached = text.data()};
+  StrictJsonBuilder builder(text, &progress, keep_spans);
+  const TrackedIterator first(text.data(), &progress);
+  const TrackedIterator last(text.data() + text.size(), &progress);
   if (!nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
                                  /*strict=*/false)) {
     return std::unexpected(*builder.take_error());

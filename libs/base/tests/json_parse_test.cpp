@@ -34,6 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"{}{}", "trailing characters at line 1 column 3"},
         Refused{"12 x", "trailing characters at line 1 column 4"},
         Refused{"12x", "trailing characters at line 1 column 3"},
+        // Characters that could continue a number but do not.
+        Refused{"1-", "trailing characters at line 1 column 2"},
+        Refused{"1+", "trailing characters at line 1 column 2"},
+        Refused{"1.5.", "trailing characters at line 1 column 4"},
+        Refused{"1e5E", "trailing characters at line 1 column 4"},
         Refused{"null\f", "trailing characters at line 1 column 5"},
         Refused{R"({"city": "a", "city": "b"})", "duplicate field `city` at line 1 column 20"},
         Refused{R"({"a":{"b":1,"b":2}})", "duplicate field `b` at line 1 column 15"},
