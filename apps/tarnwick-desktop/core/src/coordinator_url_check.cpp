@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <idn2.h>
 
 #include <algorithm>
 #include <array>
@@ -22,7 +23,8 @@ struct CurlFree {
 
 // The host that libcurl reads from `url`, the one a request to it connects to: userinfo
 // dropped, percent-escapes decoded and numeric IPv4 forms written as a dotted quad; a trailing
-// dot and letter case are kept. IPv6 hosts come in brackets, without a zone.
+// dot, letter case and non-ASCII characters are kept. IPv6 hosts come in brackets, without a
+// zone.
 std::expected<std::string, CURLUcode> curl_host(const std::string& url) {
   const std::unique_ptr<CURLU, CurlUrlCleanup> handle(curl_url());
   if (!handle) return std::unexpected(CURLUE_OUT_OF_MEMORY);
@@ -37,6 +39,23 @@ std::expected<std::string, CURLUcode> curl_host(const std::string& url) {
   }
   const std::unique_ptr<char, CurlFree> owned(host);
   return std::string(host);
+}
+
+// The ASCII form that libcurl looks a non-ASCII name up by, with the same libidn2 flags: the
+// mapping can turn full-width digits and dots into an IPv4 address. libcurl converts from the
+// locale's encoding; the app runs in a UTF-8 one, and in another libcurl refuses the name anyway.
+std::optional<std::string> idn_ascii_host(const std::string& host) {
+  const auto* input = reinterpret_cast<const std::uint8_t*>(host.c_str());
+  std::uint8_t* ascii = nullptr;
+  int rc = idn2_lookup_u8(input, &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  if (rc != IDN2_OK) rc = idn2_lookup_u8(input, &ascii, IDN2_TRANSITIONAL);
+  if (rc != IDN2_OK) return std::nullopt;
+  const std::unique_ptr<std::uint8_t, decltype(&idn2_free)> owned(ascii, &idn2_free);
+  return std::string(reinterpret_cast<const char*>(ascii));
+}
+
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool is_numeric_form(std::string_view host) {
@@ -96,6 +115,13 @@ std::optional<std::string> check_coordinator_url(std::string_view url) {
   if (!parsed) {
     if (parsed.error() == CURLUE_NO_HOST) return "coordinator URL has no host: " + whole;
     return invalid;
+  }
+  if (!is_ascii(*parsed)) {
+    const auto ascii = idn_ascii_host(*parsed);
+    if (!ascii) return invalid;  // libcurl could not connect either
+    // Read again, so that a name that maps to a numeric form becomes its address.
+    parsed = curl_host("http://" + *ascii + "/");
+    if (!parsed) return invalid;
   }
   std::string host = ascii_lowercase(*parsed);
   if (host.ends_with('.')) {
