@@ -87,6 +87,9 @@ class StrictJsonBuilder {
   bool null() { return add_value(nullptr, consumed()); }
   bool boolean(bool value) { return add_value(value, consumed()); }
   bool number_integer(nlohmann::json::number_integer_t value) {
+    // Signed integers come only from a leading minus; "-0" is kept as the float -0.0, so that
+    // it is refused where an unsigned integer is wanted and keeps its sign in a float field.
+    if (value == 0) return add_value(-0.0, number_end());
     return add_value(value, number_end());
   }
   bool number_unsigned(nlohmann::json::number_unsigned_t value) {

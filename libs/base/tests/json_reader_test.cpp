@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{R"({"total":"8"})",
                 R"(invalid type: string "8", expected u64 at line 1 column 12)"},
         Refused{R"({"total":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 11"},
+        Refused{R"({"total":-0})",
+                "invalid type: floating point `-0.0`, expected u64 at line 1 column 11"},
         Refused{R"({"total":8.0})",
                 "invalid type: floating point `8.0`, expected u64 at line 1 column 12"},
         Refused{R"({"total":1.5e20})",
