@@ -89,6 +89,25 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
+// Not every library opens its descriptors with close-on-exec (Asio's sockets do not), so the child
+// closes everything above the standard streams; otherwise it would hold the app's connections
+// and listeners open.
+class StandardStreamsOnly {
+ public:
+  StandardStreamsOnly() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+  }
+  StandardStreamsOnly(const StandardStreamsOnly&) = delete;
+  StandardStreamsOnly& operator=(const StandardStreamsOnly&) = delete;
+  ~StandardStreamsOnly() { posix_spawn_file_actions_destroy(&actions_); }
+
+  const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
 int exit_code_of(const siginfo_t& info) {
   return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
 }
@@ -143,12 +162,13 @@ Result<ChildProcess> ChildProcess::spawn(
   const std::vector<char*> argv = c_string_list(argv_texts);
   const std::vector<char*> envp = c_string_list(env_texts);
   const SpawnAttributes attributes;
+  const StandardStreamsOnly file_actions;
 
   // glibc's posix_spawnp runs exec in a vfork-style child and reports its failure (missing,
   // not executable, bad format) here instead of starting a child that exits with 127.
   pid_t pid = 0;
-  if (const int failure =
-          posix_spawnp(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), envp.data());
+  if (const int failure = posix_spawnp(&pid, program.c_str(), file_actions.get(), attributes.get(),
+                                       argv.data(), envp.data());
       failure != 0) {
     return std::unexpected(Error::from_errno(failure));
   }

@@ -266,6 +266,19 @@ TEST_F(ChildProcessFiles, ChildStartsWithDefaultSignalHandling) {
   EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u);
 }
 
+// Descriptors that some library opened without close-on-exec (Asio's sockets, for one) must not
+// reach the child: it would keep connections and listeners of the app open.
+TEST(ChildProcess, ChildGetsOnlyTheStandardStreams) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);  // deliberately without O_CLOEXEC
+  auto child =
+      shell("for fd in " + std::to_string(pipe_ends[0]) + " " + std::to_string(pipe_ends[1]) +
+            "; do [ -e /proc/$$/fd/$fd ] && exit 1; done; exit 0");
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+  EXPECT_EQ(run(child.wait()), 0);
+}
+
 TEST(ChildProcess, BareProgramNameIsLookedUpOnPath) {
   auto child = ChildProcess::spawn("sh", {"-c", "exit 5"});
   ASSERT_TRUE(child) << child.error().text();
