@@ -19,6 +19,7 @@ extern "C" {
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <tuple>
 
@@ -167,19 +168,19 @@ Result<ChildProcess> ChildProcess::spawn(
   // glibc's posix_spawnp runs exec in a vfork-style child and reports its failure (missing,
   // not executable, bad format) here instead of starting a child that exits with 127.
   pid_t pid = 0;
-  if (const int failure = posix_spawnp(&pid, program.c_str(), file_actions.get(), attributes.get(),
-                                       argv.data(), envp.data());
-      failure != 0) {
-    return std::unexpected(Error::from_errno(failure));
-  }
+  const int failure = posix_spawnp(&pid, program.c_str(), file_actions.get(), attributes.get(),
+                                   argv.data(), envp.data());
+  // An extra variable may carry a secret (the local server's access token): leave no copy behind.
+  for (std::string& entry : env_texts) explicit_bzero(entry.data(), entry.size());
+  if (failure != 0) return std::unexpected(Error::from_errno(failure));
   // The pid cannot be reused before this process reaps it, so opening the pidfd now is safe.
   const int pidfd = pidfd_open(pid, 0);
   if (pidfd < 0) {
-    const int failure = errno;
+    const int open_failure = errno;
     ::kill(pid, SIGKILL);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return std::unexpected(Error::from_errno(failure));
+    return std::unexpected(Error::from_errno(open_failure));
   }
   return ChildProcess(pid, pidfd);
 }
