@@ -85,10 +85,6 @@ NodeConfig load_node_config() {
 }
 
 Result<void> save_node_config(const NodeConfig& config) {
-  if (breaks_line(config.coordinator) || breaks_line(config.payout) || breaks_line(config.city) ||
-      breaks_line(config.status_socket)) {
-    return std::unexpected(Error::invalid_input(home::kBadConfigValueText));
-  }
   if (auto folder = home::ensure_dir(home::node_dir()); !folder) {
     return std::unexpected(std::move(folder).error().with_context("ensure ~/.tarnwick/node"));
   }
@@ -104,6 +100,10 @@ Result<void> save_node_config(const NodeConfig& config) {
   set_or_remove(
       *entries, "free_mem_gb",
       config.free_mem_gb ? std::optional(std::to_string(*config.free_mem_gb)) : std::nullopt);
+  if (breaks_line(config.coordinator) || breaks_line(config.payout) || breaks_line(config.city) ||
+      breaks_line(config.status_socket)) {
+    return std::unexpected(Error::invalid_input(home::kBadConfigValueText));
+  }
 
   return with_context(
       home::write_text_file(path, home::format_config_text(kNodeConfigHeader, *entries)),

@@ -122,8 +122,17 @@ TEST(NodeConfig, LineBreakInAValueIsRefusedBeforeAnythingIsWritten) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "config values must not contain quotes or control characters");
     EXPECT_EQ(result.error().kind(), ErrorKind::invalid_input);
-    EXPECT_FALSE(std::filesystem::exists(home.path() / "node"));
+    EXPECT_FALSE(std::filesystem::exists(node_config_path()));
   }
+}
+
+TEST(NodeConfig, FolderFailureIsReportedBeforeTheValueCheck) {
+  home::testing::TempDir dir;
+  write_file(dir.path() / "file", "x");
+  home::testing::ScopedEnv env("TARNWICK_HOME", (dir.path() / "file").string());
+  const auto result = save_node_config({.city = "Kyiv\nrm = 1"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text(), "ensure ~/.tarnwick/node");
 }
 
 TEST(NodeConfig, SaveFailuresShowTheirContextText) {
