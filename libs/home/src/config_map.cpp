@@ -45,13 +45,17 @@ std::string format_config_text(std::string_view header_line, const ConfigMap& en
   return text;
 }
 
-Result<ConfigMap> read_config_map(const std::filesystem::path& file) {
+Result<ConfigMap> read_config_file(const std::filesystem::path& file, ConfigSyntax syntax) {
   auto text = read_text_file(file);
   if (!text) {
     if (text.error().code() == std::errc::no_such_file_or_directory) return ConfigMap{};
     return std::unexpected(std::move(text).error());
   }
-  return parse_config_text(*text, kSharedConfigSyntax);
+  return parse_config_text(*text, syntax);
+}
+
+Result<ConfigMap> read_config_map(const std::filesystem::path& file) {
+  return read_config_file(file, kSharedConfigSyntax);
 }
 
 }  // namespace tarnwick::home

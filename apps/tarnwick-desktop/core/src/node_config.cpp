@@ -46,14 +46,6 @@ bool breaks_line(const std::optional<std::string>& value) {
   return value && value->find_first_of("\r\n") != std::string::npos;
 }
 
-// The file's other keys must survive a save, so only a missing file may read as empty.
-Result<home::ConfigMap> read_entries_for_save(const std::filesystem::path& path) {
-  auto text = home::read_text_file(path);
-  if (text) return parse_node_config(*text);
-  if (text.error().code() == std::errc::no_such_file_or_directory) return home::ConfigMap{};
-  return std::unexpected(std::move(text).error());
-}
-
 }  // namespace
 
 constexpr auto json_schema(std::type_identity<NodeConfig>) {
@@ -90,7 +82,8 @@ Result<void> save_node_config(const NodeConfig& config) {
   }
   const std::filesystem::path path = node_config_path();
   const std::string write_context = "write " + path.string();
-  auto entries = read_entries_for_save(path);
+  // The file's other keys must survive a save, so only a missing file may read as empty.
+  auto entries = home::read_config_file(path, kNodeConfigSyntax);
   if (!entries) return std::unexpected(std::move(entries).error().with_context(write_context));
 
   set_or_remove(*entries, "coordinator", config.coordinator);

@@ -32,6 +32,9 @@ ConfigMap parse_config_text(std::string_view text, ConfigSyntax syntax);
 // `header_line` and a line feed, then one `key = "value"` line per entry; values unescaped.
 std::string format_config_text(std::string_view header_line, const ConfigMap& entries);
 
+// A settings file's entries read with `syntax`; a missing file gives an empty map.
+Result<ConfigMap> read_config_file(const std::filesystem::path& file, ConfigSyntax syntax);
+
 // The shared settings file's entries; a missing file gives an empty map.
 Result<ConfigMap> read_config_map(const std::filesystem::path& file);
 
