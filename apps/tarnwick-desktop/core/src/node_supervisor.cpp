@@ -15,9 +15,10 @@ void delete_ignoring_failure(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-// The pid file is a convenience for other tools; a node without one still runs fine.
+// The pid file is a convenience for other tools; a node without one still runs fine. The write
+// is tried even when the folder step fails: a path without a folder part needs no folder.
 void write_pid_file(const std::filesystem::path& path, std::uint32_t pid) {
-  if (!home::ensure_dir(path.parent_path())) return;
+  (void)home::ensure_dir(path.parent_path());
   (void)home::write_text_file(path, std::to_string(pid));
 }
 

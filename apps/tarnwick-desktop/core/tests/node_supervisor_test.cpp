@@ -106,6 +106,17 @@ TEST_F(StartNode, FailedSpawnNamesTheProgramAndArgumentCount) {
   EXPECT_FALSE(std::filesystem::exists(*supervisor_.pid_path));
 }
 
+TEST_F(StartNode, PidFileWithoutAFolderPartIsStillWritten) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(home_.path());
+  supervisor_.pid_path = "desktop-node.pid";
+  const auto started = start_node(supervisor_, {});
+  std::filesystem::current_path(previous);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(read_file(home_.path() / "desktop-node.pid"),
+            std::to_string(node_pid(supervisor_).value()));
+}
+
 TEST(CleanStaleNodePid, DeletesAReadableFileWhateverItHolds) {
   const struct {
     std::string content;
