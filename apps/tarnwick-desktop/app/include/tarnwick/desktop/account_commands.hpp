@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "tarnwick/base/error.hpp"
+#include "tarnwick/core/account.hpp"
+#include "tarnwick/core/sign_challenge.hpp"
+
+namespace tarnwick::desktop {
+
+// The stored account, or a new implicit one made and stored on the spot. Two concurrent first
+// calls make one account.
+Result<core::Account> load_or_create_account(const std::filesystem::path& record_path);
+
+// Command bodies; each success is the answer as JSON text.
+Result<std::string> get_account();
+Result<std::string> get_or_create_account();
+Result<std::string> connect_account(const std::string& account_id, const std::string& public_key);
+Result<std::string> sign_login_challenge(const core::LoginChallenge& challenge);
+
+}  // namespace tarnwick::desktop
