@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -109,8 +110,15 @@ class StrictJsonBuilder {
   bool key(std::string& name) {
     auto& members = containers_.back()->get_ref<nlohmann::json::object_t&>();
     auto [member, inserted] = members.try_emplace(name);
-    if (!inserted) return fail(fmt::format("duplicate field `{}`", name), consumed());
-    member_slot_ = &member->second;
+    if (inserted) {
+      member_slot_ = &member->second;
+    } else if (keep_spans_) {
+      // Whether a repeated name matters is the record reader's call: it refuses a repeat of its
+      // own fields and skips the rest. The span keeps the repeat; its value is parsed aside.
+      member_slot_ = &repeated_values_.emplace_back();
+    } else {
+      return fail(fmt::format("duplicate field `{}`", name), consumed());
+    }
     if (keep_spans_) {
       JsonSpan& span = span_stack_.back()->items.emplace_back();
       span.key = std::move(name);
@@ -187,6 +195,7 @@ class StrictJsonBuilder {
   nlohmann::json root_;
   std::vector<nlohmann::json*> containers_;
   nlohmann::json* member_slot_ = nullptr;
+  std::deque<nlohmann::json> repeated_values_;  // a deque: containers inside them must not move
   JsonSpan root_span_;
   std::vector<JsonSpan*> span_stack_;
   std::size_t value_end_ = 0;

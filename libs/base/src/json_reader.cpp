@@ -191,7 +191,7 @@ ReadResult<std::size_t> read_variant(std::span<const std::string_view> names, co
     return variant_index(names, at.value.get_ref<const std::string&>(), at.end());
   }
   if (!at.value.is_object()) return std::unexpected(at.invalid_type("variant identifier"));
-  if (at.value.size() != 1) return std::unexpected(at.invalid_value("map with a single key"));
+  if (at.member_count() != 1) return std::unexpected(at.invalid_value("map with a single key"));
   ReadResult<std::size_t> index = 0;
   for_each_member(at,
                   [&](std::string_view key, const Cursor& member,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 namespace sample {
@@ -165,6 +166,38 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"{\n\"label\":\"a\",\n\"label\":\"b\"}",
                 "duplicate field `label` at line 3 column 7"},
         Refused{R"({} x)", "trailing characters at line 1 column 4"}));
+
+struct RepeatedName {
+  std::string text;
+  std::optional<std::string> error;  // none: the record reads
+  friend void PrintTo(const RepeatedName& c, std::ostream* out) { *out << c.text; }
+};
+
+class ReadJsonTextRepeatedName : public testing::TestWithParam<RepeatedName> {};
+
+// A name given twice is refused only where it names a field of the record being read.
+TEST_P(ReadJsonTextRepeatedName, IsRefusedOnlyForTheRecordsOwnFields) {
+  const auto outer = read_json_text<Outer>(GetParam().text);
+  if (!GetParam().error) {
+    ASSERT_TRUE(outer) << outer.error().text();
+    EXPECT_EQ(outer->total, 3u);
+    return;
+  }
+  ASSERT_FALSE(outer);
+  EXPECT_EQ(outer.error().text(), *GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadJsonTextRepeatedName,
+    testing::Values(
+        RepeatedName{R"({"total":3,"total":3})", "duplicate field `total` at line 1 column 18"},
+        RepeatedName{R"({"total":3,"inner":{"count":1,"ratio":1,"count":1}})",
+                     "duplicate field `count` at line 1 column 47"},
+        RepeatedName{R"({"x":{"a":1,"a":2},"total":3})", std::nullopt},
+        RepeatedName{R"({"x":[{"a":{"b":[{"c":1,"c":{"c":0,"c":0}}]}}],"total":3})", std::nullopt},
+        RepeatedName{R"({"x":1,"total":3,"x":[2]})", std::nullopt},
+        RepeatedName{R"({"total":3,"inner":{"count":1,"ratio":1,"z":{},"z":{"y":1,"y":1}}})",
+                     std::nullopt}));
 
 TEST(ReadJsonValue, ReadsParsedValuesWithoutPlaces) {
   const auto outer = read_json_value<Outer>(nlohmann::json{{"total", 5}, {"label", "x"}});

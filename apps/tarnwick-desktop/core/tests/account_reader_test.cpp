@@ -34,6 +34,8 @@ TEST(AccountReader, AcceptedForms) {
        connected_without_origin},
       {R"({"account_id":"alice.near","public_key":"k","kind":{"connected":null}})",
        connected_without_origin},
+      {R"({"account_id":"alice.near","public_key":"k","kind":"connected","meta":{"v":1,"v":2}})",
+       connected_without_origin},
       {R"(["alice.near","k","connected"])", connected_without_origin},
       {R"(["alice.near","k","connected",null])", connected_without_origin},
       {R"(["a1","k",{"implicit":null},"o"])", implicit_with_origin},

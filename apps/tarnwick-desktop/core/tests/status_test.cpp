@@ -39,7 +39,8 @@ TEST(ParseStatusLine, EmptyObjectGivesTheDefaults) {
 
 TEST(ParseStatusLine, ReadsAWholeRecordAndSkipsUnknownKeys) {
   const auto snapshot = parse_status_line(
-      R"({"state":"training","extra":{"nested":[1,{"deep":null}]},"coordinator_url":"wss://c",)"
+      R"({"state":"training","extra":{"nested":[1,{"deep":null,"deep":0}]},"extra":1,)"
+      R"("coordinator_url":"wss://c",)"
       R"("identity_pubkey_hex":"ab","chip":"M2","city":"Oslo","free_mem_bytes":18446744073709551615,)"
       R"("job":{"stage_index":1,"num_stages":4294967295,"replica_index":2,"total_steps":7},)"
       R"("telemetry":{"steps_completed":3,"tokens_per_s":12,"local_loss":0.5,"mem_pressure":1e39,)"

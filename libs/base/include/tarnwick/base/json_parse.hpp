@@ -14,7 +14,8 @@ namespace tarnwick {
 inline constexpr std::size_t json_max_depth = 128;
 
 // Where a value of a parsed text ends: the offset just past its last byte. For an object member
-// also its key and where the key ends. Members and elements are in the order of the text.
+// also its key and where the key ends. Members and elements are in the order of the text; a name
+// given twice has a span for each member, while the value holds the first member's value.
 struct JsonSpan {
   std::size_t end = 0;
   std::string key;
@@ -33,7 +34,8 @@ struct JsonDocument {
 // of a double are refused. Errors read "<problem> at line L column C" (invalid input).
 Result<nlohmann::json> parse_json(std::string_view text);
 
-// The same parse, also recording the spans of the values.
+// The same parse, also recording the spans of the values. Here a repeated member name is not
+// refused: the record reader refuses it only where it names one of the record's fields.
 Result<JsonDocument> parse_json_document(std::string_view text);
 
 // "<message> at line L column C" for the position just past `offset` bytes of `text`; columns

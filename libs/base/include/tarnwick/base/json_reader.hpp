@@ -103,6 +103,8 @@ struct Cursor {
 
   std::optional<std::size_t> end() const { return span ? std::optional(span->end) : std::nullopt; }
   ReadError error(std::string message) const { return {std::move(message), end()}; }
+  // An object's members as the text gives them, a repeated name counted each time.
+  std::size_t member_count() const { return span ? span->items.size() : value.size(); }
   // "invalid type: <what the value is>, expected <expected>" at this value.
   ReadError invalid_type(std::string_view expected) const;
   // "invalid value: <what the value is>, expected <expected>" at this value.
@@ -172,13 +174,16 @@ ReadResult<Record> read_record_object(const RecordSchema<Record, Fields...>& sch
   Record record{};
   std::array<bool, count> seen{};
   auto failure = for_each_member(
-      at, [&](std::string_view key, const Cursor& member, std::optional<std::size_t>) {
+      at, [&](std::string_view key, const Cursor& member, std::optional<std::size_t> key_end) {
         std::optional<ReadError> field_failure;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-          // The first field with this name reads the value; unknown keys are skipped.
+          // The first field with this name reads the value; unknown keys are skipped, however
+          // often they repeat.
           (void)((std::get<I>(schema.fields).name == key &&
-                  (seen[I] = true,
-                   field_failure = read_field(std::get<I>(schema.fields), record, member), true)) ||
+                  (field_failure =
+                       seen[I] ? ReadError{"duplicate field `" + std::string(key) + "`", key_end}
+                               : read_field(std::get<I>(schema.fields), record, member),
+                   seen[I] = true, true)) ||
                  ...);
         }
         (std::index_sequence_for<Fields...>{});
