@@ -7,6 +7,8 @@
 namespace tarnwick::desktop {
 namespace {
 
+const std::string kNoBody;
+
 // Failures that mean the server was never reached, or did not answer in time.
 bool is_connect_failure(CURLcode code) {
   switch (code) {
@@ -93,10 +95,11 @@ Result<std::unique_ptr<HttpTransfer>> HttpTransfer::prepare(HttpRequest request,
   set(CURLOPT_ERRORBUFFER, transfer->error_buffer_.data());
   if (proxy) set(CURLOPT_PROXY, proxy->c_str());
   if (sent.method == "POST") {
-    const std::string_view body = sent.body ? std::string_view(*sent.body) : std::string_view();
+    // Never a null pointer: libcurl would then read the body from standard input.
+    const std::string& body = sent.body ? *sent.body : kNoBody;
     set(CURLOPT_POST, 1L);
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    set(CURLOPT_POSTFIELDS, body.data());
+    set(CURLOPT_POSTFIELDS, body.c_str());
   }
   if (rc != CURLE_OK) {
     return std::unexpected(

@@ -90,27 +90,40 @@ TEST(HttpClientTest, BodyCapHoldsForDeclaredAndStreamedBodies) {
   }
 }
 
-TEST(HttpClientTest, StallBeforeTheHeadIsUnreachable) {
-  ScriptedAnswer answer;
-  answer.stall_before_head = true;
-  LoopbackHttpServer server(answer);
-  auto client = make_client(short_timeouts());
-  const auto result = send_and_wait(*client, get(server.url()));
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().code(), HttpFailure::unreachable);
-  EXPECT_THAT(result.error().text(), ::testing::HasSubstr(server.url()));
-}
+struct InterruptedCase {
+  const char* name;
+  bool before_head;
+  bool close;           // the connection closes instead of stalling
+  HttpFailure failure;  // of the exchange before the head, else of the body
+};
 
-TEST(HttpClientTest, StallInTheBodyIsABodyFailureAfterTheHead) {
-  ScriptedAnswer answer = ScriptedAnswer::reply(200, std::string(1000, 'x'));
-  answer.stall_after = 10;
-  LoopbackHttpServer server(answer);
+TEST(HttpClientTest, InterruptionsBeforeAndAfterTheHeadAreToldApart) {
+  const std::vector<InterruptedCase> cases = {
+      {"stall before the head", true, false, HttpFailure::unreachable},
+      {"close before the head", true, true, HttpFailure::request_failed},
+      {"stall in the body", false, false, HttpFailure::body_failed},
+      {"close in the body", false, true, HttpFailure::body_failed},
+  };
   auto client = make_client(short_timeouts());
-  const auto result = send_and_wait(*client, get(server.url()));
-  ASSERT_TRUE(result.has_value()) << result.error().text();
-  EXPECT_EQ(result->status, 200);
-  ASSERT_FALSE(result->body.has_value());
-  EXPECT_EQ(result->body.error().code(), HttpFailure::body_failed);
+  for (const InterruptedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedAnswer answer = ScriptedAnswer::reply(200, std::string(1000, 'x'));
+    answer.stall_before_head = c.before_head;
+    if (!c.before_head) answer.stall_after = 10;
+    answer.close_at_stall = c.close;
+    LoopbackHttpServer server(answer);
+    const auto result = send_and_wait(*client, get(server.url()));
+    if (c.before_head) {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error().code(), c.failure);
+      EXPECT_THAT(result.error().text(), ::testing::HasSubstr(server.url()));
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << result.error().text();
+    EXPECT_EQ(result->status, 200);
+    ASSERT_FALSE(result->body.has_value());
+    EXPECT_EQ(result->body.error().code(), c.failure);
+  }
 }
 
 TEST(HttpClientTest, RefusedConnectionIsUnreachable) {
@@ -217,6 +230,14 @@ TEST(HttpClientTest, PostSendsBodyAndHeadersAsGiven) {
   EXPECT_EQ(received.body, *request.body);
   EXPECT_EQ(received.header("Content-Type"), "application/json");
   EXPECT_EQ(received.header("Authorization"), "Bearer ");
+
+  HttpRequest empty = get(server.url("/v1/logout"));
+  empty.method = "POST";
+  const auto emptied = send_and_wait(*client, empty);
+  ASSERT_TRUE(emptied.has_value()) << emptied.error().text();
+  ASSERT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[1].method, "POST");
+  EXPECT_EQ(server.requests()[1].header("Content-Length"), "0");
 }
 
 TEST(HttpClientTest, ConcurrentRequestsFromSeveralThreadsAllComplete) {

@@ -199,12 +199,15 @@ void LoopbackHttpServer::serve(int connection) {
     }
     changed_.notify_all();
     const ScriptedAnswer answer = script_(*request);
+    const auto stall_or_close = [&] {
+      if (!answer.close_at_stall) stall();
+    };
     if (answer.stall_before_head) {
-      stall();
+      stall_or_close();
     } else if (send_all(connection, answer.head + "\r\n")) {
       if (answer.stall_after) {
         send_all(connection, std::string_view(answer.body).substr(0, *answer.stall_after));
-        stall();
+        stall_or_close();
       } else {
         send_all(connection, answer.body);
       }

@@ -31,6 +31,7 @@ struct ScriptedAnswer {
   std::string body;
   bool stall_before_head = false;          // read the request, then send nothing
   std::optional<std::size_t> stall_after;  // send the head and this many body bytes, then stall
+  bool close_at_stall = false;             // close the connection where it would stall
 
   // A complete answer; the body's length is declared unless `declare_length` is false, in which
   // case the body ends when the connection closes.

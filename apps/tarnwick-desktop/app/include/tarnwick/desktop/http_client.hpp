@@ -42,6 +42,8 @@ enum class HttpFailure {
 const std::error_category& http_failure_category() noexcept;
 std::error_code make_error_code(HttpFailure failure) noexcept;
 
+// Limits of every request of one client. For a single limit on the whole exchange, set both to
+// it: the total time-out already includes connecting.
 struct HttpClientOptions {
   std::chrono::milliseconds connect_timeout{5000};
   std::chrono::milliseconds total_timeout{20000};  // from the start until the body's last byte
@@ -55,11 +57,12 @@ struct HttpRequest {
   std::vector<crypto::SecretString> headers;
   std::optional<std::string> body;
   std::size_t max_body_bytes = 1 << 20;  // a longer body (declared or streamed) fails the body
-  // Runs on the URL exactly as parsed for the connection, before anything is sent; a text refuses
-  // the request with that text (HttpFailure::invalid_request). Read the handle only.
+  // Runs in send, on the URL exactly as libcurl parsed it for the connection, before anything is
+  // sent; a text refuses the request with that text (HttpFailure::invalid_request). The handle is
+  // only to be read (libcurl's getters take it non-const).
   std::function<std::optional<std::string>(CURLU& url)> url_check;
-  // Asked once the answer's head has arrived; false ends the exchange there without reading the
-  // body (HttpFailure::body_skipped). Unset reads every body.
+  // Asked, on the client's own thread, once the answer's head has arrived; false ends the exchange
+  // there without reading the body (HttpFailure::body_skipped). Unset reads every body.
   std::function<bool(long status)> read_body;
 };
 
