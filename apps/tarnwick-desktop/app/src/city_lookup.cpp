@@ -42,10 +42,13 @@ boost::asio::awaitable<std::optional<std::string>> lookup_city() {
   auto client =
       HttpClient::create({.connect_timeout = kLookupLimit, .total_timeout = kLookupLimit});
   if (!client) co_return std::nullopt;
-  auto answer = co_await (*client)->send(
-      HttpRequest{.method = "GET", .url = geolocation_url(), .max_body_bytes = kMaxAnswerBytes});
-  if (!answer) co_return std::nullopt;
-  co_return city_from_answer(answer->body);
+  HttpRequest request;
+  request.url = geolocation_url();
+  request.max_body_bytes = kMaxAnswerBytes;
+  // Whatever the status, the body is read and judged.
+  const auto answer = co_await (*client)->send(std::move(request));
+  if (!answer || !answer->body) co_return std::nullopt;
+  co_return city_from_answer(*answer->body);
 }
 
 }  // namespace tarnwick::desktop
