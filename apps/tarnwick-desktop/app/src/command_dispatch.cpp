@@ -22,11 +22,7 @@ const CommandEntry* find_in(std::span<const CommandEntry> table, std::string_vie
 
 const CommandEntry* find_command(std::string_view name) {
   if (const CommandEntry* entry = find_in(node_and_serve_commands(), name)) return entry;
-#if TARNWICK_DESKTOP_SERVICES
   return find_in(service_commands(), name);
-#else
-  return nullptr;
-#endif
 }
 
 bool invoke_handler(shell::Shell& shell, std::shared_ptr<const AppState> state,

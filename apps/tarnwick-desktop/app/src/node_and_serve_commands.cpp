@@ -19,11 +19,9 @@ CommandOutcome null_or_error(const Result<void>& result) {
   return kNull;
 }
 
-#if TARNWICK_DESKTOP_SERVICES
 awaitable<CommandOutcome> go_online_command(CommandContext context, nlohmann::json) {
   co_return null_or_error(co_await go_online(context.shell, *context.state));
 }
-#endif
 
 awaitable<CommandOutcome> go_offline_command(CommandContext context, nlohmann::json) {
   co_await go_offline(context.shell, *context.state);
@@ -50,9 +48,7 @@ awaitable<CommandOutcome> get_local_serve_command(CommandContext context, nlohma
 }
 
 constexpr std::array kCommands = {
-#if TARNWICK_DESKTOP_SERVICES
     CommandEntry{"go_online", go_online_command},
-#endif
     CommandEntry{"go_offline", go_offline_command},
     CommandEntry{"get_status", get_status_command},
     CommandEntry{"start_local_serve", start_local_serve_command},
