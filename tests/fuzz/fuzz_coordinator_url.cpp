@@ -1,0 +1,183 @@
+// The coordinator address check never lets a request reach an internal address. The judgement
+// here starts from the host that libcurl's own URL parser gives for the request URL, taken the
+// way libcurl resolves it (one trailing dot dropped, IDN names converted, numeric forms read by
+// the system resolver), and compares with the check's answer: private, link-local, unspecified,
+// multicast, broadcast and metadata addresses must be refused, and a host that is not loopback
+// must be refused over any scheme but https. Loopback is the local coordinator and may be used.
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <idn2.h>
+#include <netdb.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.hpp"
+#include "tarnwick/core/coordinator_address.hpp"
+
+using tarnwick::fuzz::check;
+
+namespace {
+
+enum class Reach { loopback, internal, remote };
+
+struct RequestTarget {
+  std::string scheme;
+  std::string host;
+};
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return std::nullopt;
+  std::string copy(text);
+  curl_free(text);
+  return copy;
+}
+
+// The scheme and host as libcurl reads them when a request is made: an easy handle parses its
+// URL with these flags.
+std::optional<RequestTarget> request_target(const std::string& url) {
+  const std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(),
+                              CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  auto scheme = url_part(handle.get(), CURLUPART_SCHEME);
+  auto host = url_part(handle.get(), CURLUPART_HOST);
+  if (!scheme || !host) return std::nullopt;
+  return RequestTarget{std::move(*scheme), std::move(*host)};
+}
+
+Reach reach_ipv4(std::uint32_t a) {
+  if (a >> 24 == 127) return Reach::loopback;
+  const bool internal = a >> 24 == 10 || (a >> 20) == (172U << 4 | 1) ||
+                        a >> 16 == (192U << 8 | 168) || a >> 16 == (169U << 8 | 254) ||
+                        a >> 24 == 0 || (a >> 24 >= 224 && a >> 24 <= 239) || a == 0xFFFFFFFFU;
+  return internal ? Reach::internal : Reach::remote;
+}
+
+Reach reach_ipv6(const std::array<std::uint8_t, 16>& b) {
+  const auto zero_until = [&b](std::size_t n) {
+    return std::all_of(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n),
+                       [](std::uint8_t x) { return x == 0; });
+  };
+  if (zero_until(15) && b[15] == 1) return Reach::loopback;
+  if (zero_until(16)) return Reach::internal;
+  // An IPv4-mapped address is a connection to that IPv4 address.
+  if (zero_until(10) && b[10] == 0xFF && b[11] == 0xFF) {
+    return reach_ipv4(std::uint32_t{b[12]} << 24 | std::uint32_t{b[13]} << 16 |
+                      std::uint32_t{b[14]} << 8 | b[15]);
+  }
+  const bool internal =
+      b[0] == 0xFC || b[0] == 0xFD || (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) || b[0] == 0xFF;
+  return internal ? Reach::internal : Reach::remote;
+}
+
+// The address the system resolver makes of a numeric name, without asking DNS.
+std::optional<Reach> numeric_reach(const std::string& name) {
+  addrinfo hints{};
+  hints.ai_flags = AI_NUMERICHOST;
+  hints.ai_family = AF_UNSPEC;
+  addrinfo* found = nullptr;
+  if (name.empty() || getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return std::nullopt;
+  std::optional<Reach> reach;
+  if (found->ai_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    reach = reach_ipv4(ntohl(v4->sin_addr.s_addr));
+  } else if (found->ai_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(found->ai_addr);
+    std::array<std::uint8_t, 16> bytes{};
+    std::copy_n(v6->sin6_addr.s6_addr, 16, bytes.begin());
+    reach = reach_ipv6(bytes);
+  }
+  freeaddrinfo(found);
+  return reach;
+}
+
+// libcurl's conversion of a non-ASCII name before it resolves it.
+std::optional<std::string> idn_ascii(const std::string& name) {
+  const auto* input = reinterpret_cast<const std::uint8_t*>(name.c_str());
+  std::uint8_t* ascii = nullptr;
+  int rc = idn2_lookup_u8(input, &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  if (rc != IDN2_OK) rc = idn2_lookup_u8(input, &ascii, IDN2_TRANSITIONAL);
+  if (rc != IDN2_OK) return std::nullopt;
+  std::string copy(reinterpret_cast<const char*>(ascii));
+  idn2_free(ascii);
+  return copy;
+}
+
+std::string lowercase(std::string text) {
+  std::ranges::transform(text, text.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return text;
+}
+
+void drop_trailing_dot(std::string& name) {
+  if (name.ends_with('.')) name.pop_back();
+}
+
+// Where a request to this host goes. The names the resolver could see are all judged, and the
+// worst wins: with and without a trailing dot, before and after the IDN conversion.
+Reach judge_host(std::string host) {
+  if (host.starts_with('[')) {
+    std::array<std::uint8_t, 16> bytes{};
+    const std::string inner = host.substr(1, host.size() - 2);
+    if (!host.ends_with(']') || inet_pton(AF_INET6, inner.c_str(), bytes.data()) != 1) {
+      return Reach::remote;  // libcurl cannot connect to it either
+    }
+    return reach_ipv6(bytes);
+  }
+  std::vector<std::string> names = {host};
+  drop_trailing_dot(host);
+  names.push_back(host);
+  if (const auto ascii = idn_ascii(host)) {
+    names.push_back(*ascii);
+    std::string without_dot = *ascii;
+    drop_trailing_dot(without_dot);
+    names.push_back(without_dot);
+  }
+  bool loopback = false;
+  for (const auto& name : names) {
+    const std::string lower = lowercase(name);
+    if (lower == "localhost" || lower.ends_with(".localhost")) loopback = true;
+    if (const auto reach = numeric_reach(name)) {
+      if (*reach == Reach::internal) return Reach::internal;
+      if (*reach == Reach::loopback) loopback = true;
+    }
+  }
+  return loopback ? Reach::loopback : Reach::remote;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string url(tarnwick::fuzz::as_text(data, size));
+  const auto refusal = tarnwick::core::check_coordinator_url(url);
+  check(!refusal || !refusal->empty(), "a refusal has a text");
+  if (refusal) return 0;
+
+  // The proxy appends its request path to the checked base; libcurl then parses the whole.
+  for (const std::string& request : {url, url + "/v1/status"}) {
+    const auto target = request_target(request);
+    if (!target) continue;
+    const Reach reach = judge_host(target->host);
+    check(reach != Reach::internal, "an internal address is refused");
+    if (reach == Reach::remote) {
+      check(strcasecmp(target->scheme.c_str(), "https") == 0,
+            "a remote coordinator is used over https only");
+    }
+  }
+  return 0;
+}
