@@ -26,7 +26,12 @@ using tarnwick::fuzz::check;
 
 namespace {
 
-enum class Reach { loopback, internal, remote };
+enum class Reach {
+  loopback,
+  internal,
+  remote,
+  unresolvable,  // the system resolver refuses the name without asking DNS
+};
 
 struct RequestTarget {
   std::string scheme;
@@ -124,32 +129,49 @@ std::string lowercase(std::string text) {
   return text;
 }
 
-void drop_trailing_dot(std::string& name) {
+std::string without_trailing_dot(std::string name) {
   if (name.ends_with('.')) name.pop_back();
+  return name;
 }
 
-// Where a request to this host goes. The names the resolver could see are all judged, and the
-// worst wins: with and without a trailing dot, before and after the IDN conversion.
-Reach judge_host(std::string host) {
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The resolver sends no DNS query for a name with other characters (say a "/" that an IDN
+// mapping made), so such a name reaches nothing.
+bool is_host_name(std::string_view name) {
+  return !name.empty() && std::ranges::all_of(name, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
+  });
+}
+
+// Where a request to this host goes. libcurl drops one trailing dot and converts a non-ASCII
+// name to its ASCII form before it resolves; both orders of the two steps are judged, and the
+// worst reading wins.
+Reach judge_host(const std::string& host) {
   if (host.starts_with('[')) {
     std::array<std::uint8_t, 16> bytes{};
     const std::string inner = host.substr(1, host.size() - 2);
     if (!host.ends_with(']') || inet_pton(AF_INET6, inner.c_str(), bytes.data()) != 1) {
-      return Reach::remote;  // libcurl cannot connect to it either
+      return Reach::unresolvable;  // libcurl cannot connect to it either
     }
     return reach_ipv6(bytes);
   }
-  std::vector<std::string> names = {host};
-  drop_trailing_dot(host);
-  names.push_back(host);
-  if (const auto ascii = idn_ascii(host)) {
-    names.push_back(*ascii);
-    std::string without_dot = *ascii;
-    drop_trailing_dot(without_dot);
-    names.push_back(without_dot);
+  std::vector<std::string> names = {host, without_trailing_dot(host)};
+  if (!is_ascii(host)) {
+    for (const auto& name : {host, without_trailing_dot(host)}) {
+      if (const auto ascii = idn_ascii(name)) {
+        names.push_back(*ascii);
+        names.push_back(without_trailing_dot(*ascii));
+      }
+    }
   }
   bool loopback = false;
+  bool resolvable = false;
   for (const auto& name : names) {
+    resolvable = resolvable || is_host_name(name);
     const std::string lower = lowercase(name);
     if (lower == "localhost" || lower.ends_with(".localhost")) loopback = true;
     if (const auto reach = numeric_reach(name)) {
@@ -157,7 +179,8 @@ Reach judge_host(std::string host) {
       if (*reach == Reach::loopback) loopback = true;
     }
   }
-  return loopback ? Reach::loopback : Reach::remote;
+  if (loopback) return Reach::loopback;
+  return resolvable ? Reach::remote : Reach::unresolvable;
 }
 
 }  // namespace
