@@ -26,11 +26,12 @@ using tarnwick::fuzz::check;
 
 namespace {
 
+// From harmless to worst.
 enum class Reach {
-  loopback,
-  internal,
-  remote,
   unresolvable,  // the system resolver refuses the name without asking DNS
+  loopback,
+  remote,
+  internal,
 };
 
 struct RequestTarget {
@@ -147,9 +148,28 @@ bool is_host_name(std::string_view name) {
   });
 }
 
+// A last label that is a number: no top-level domain is one, so DNS answers no such name.
+bool ends_in_number(std::string_view name) {
+  const std::string_view last = name.substr(name.rfind('.') + 1);
+  const auto digits = [](std::string_view text, std::string_view set) {
+    return !text.empty() && text.find_first_not_of(set) == text.npos;
+  };
+  return digits(last, "0123456789") ||
+         ((last.starts_with("0x") || last.starts_with("0X")) &&
+          (last.size() == 2 || digits(last.substr(2), "0123456789abcdefABCDEF")));
+}
+
+Reach judge_name(const std::string& name) {
+  const std::string lower = lowercase(without_trailing_dot(name));
+  if (lower == "localhost" || lower.ends_with(".localhost")) return Reach::loopback;
+  if (const auto reach = numeric_reach(name)) return *reach;
+  if (!is_host_name(name) || ends_in_number(lower)) return Reach::unresolvable;
+  return Reach::remote;
+}
+
 // Where a request to this host goes. libcurl drops one trailing dot and converts a non-ASCII
-// name to its ASCII form before it resolves; both orders of the two steps are judged, and the
-// worst reading wins.
+// name to its ASCII form before it resolves (7.88 in this order, so "10.0.0.1\u3002" stays a
+// name, while other versions convert first); both orders are judged, and the worse one counts.
 Reach judge_host(const std::string& host) {
   if (host.starts_with('[')) {
     std::array<std::uint8_t, 16> bytes{};
@@ -159,28 +179,16 @@ Reach judge_host(const std::string& host) {
     }
     return reach_ipv6(bytes);
   }
-  std::vector<std::string> names = {host, without_trailing_dot(host)};
-  if (!is_ascii(host)) {
-    for (const auto& name : {host, without_trailing_dot(host)}) {
-      if (const auto ascii = idn_ascii(name)) {
-        names.push_back(*ascii);
-        names.push_back(without_trailing_dot(*ascii));
-      }
-    }
+  std::vector<std::string> resolved;
+  if (is_ascii(host)) {
+    resolved.push_back(without_trailing_dot(host));
+  } else {
+    if (const auto ascii = idn_ascii(without_trailing_dot(host))) resolved.push_back(*ascii);
+    if (const auto ascii = idn_ascii(host)) resolved.push_back(without_trailing_dot(*ascii));
   }
-  bool loopback = false;
-  bool resolvable = false;
-  for (const auto& name : names) {
-    resolvable = resolvable || is_host_name(name);
-    const std::string lower = lowercase(name);
-    if (lower == "localhost" || lower.ends_with(".localhost")) loopback = true;
-    if (const auto reach = numeric_reach(name)) {
-      if (*reach == Reach::internal) return Reach::internal;
-      if (*reach == Reach::loopback) loopback = true;
-    }
-  }
-  if (loopback) return Reach::loopback;
-  return resolvable ? Reach::remote : Reach::unresolvable;
+  Reach worst = Reach::unresolvable;
+  for (const auto& name : resolved) worst = std::max(worst, judge_name(name));
+  return worst;
 }
 
 }  // namespace
