@@ -107,6 +107,8 @@ void GtkShellApp::create_web_view() {
                                        options_.automation ? TRUE : FALSE, nullptr));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  // The page asks to be closed (WebDriver closing its window or ending its session).
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   // window.open and target="_blank" would ask for a new view: the app has one window only.
   g_signal_connect(
       view_, "create",
@@ -334,6 +336,12 @@ gboolean GtkShellApp::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   // Closing the only window quits the app; the window goes when the app does.
   static_cast<GtkShellApp*>(self)->request_exit(0);
   return TRUE;
+}
+
+void GtkShellApp::on_view_close(WebKitWebView*, gpointer self) {
+  // Quits like closing the window, once the view has finished handling its close request.
+  g_idle_add_once(
+      +[](gpointer app) { static_cast<GtkShellApp*>(app)->request_exit(0); }, self);
 }
 
 void GtkShellApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
