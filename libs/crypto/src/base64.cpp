@@ -16,6 +16,11 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  // libsodium's decoder takes some bytes above 0x7F for alphabet characters, so it only sees
+  // texts made of the alphabet and padding.
+  constexpr std::string_view kAlphabetAndPadding =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+  if (text.find_first_not_of(kAlphabetAndPadding) != std::string_view::npos) return std::nullopt;
   ensure_sodium_ready();
   std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
   std::size_t length = 0;

@@ -44,6 +44,8 @@ TEST(Base64, DecoderRefusesNonCanonicalText) {
            " Zm8=",     // leading space
            "Zm8=Zm8=",  // data after padding
            "=",
+           "Zm\xc7\xad",  // bytes above 0x7F, which libsodium reads as alphabet characters
+           "\xffm8=",
        }) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(base64_decode(text));

@@ -20,9 +20,6 @@ using crypto::testing::kSecretKeyText;
 using crypto::testing::kSeedHex;
 using crypto::testing::to_hex;
 
-// RFC 8032 TEST 2's public key.
-constexpr std::string_view kOtherPublicKeyHex =
-    "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c";
 constexpr std::string_view kBareSeedText = "ed25519:BbMQkQYZspmkytduTWvXEtc4mMURjsekJDvty2WtKeSb";
 
 TEST(KeyText, WritesPrefixAndBase58) {

@@ -13,6 +13,9 @@ inline constexpr std::string_view kAppIdentifier = "com.tarnwick.desktop.app";
 // The web UI's files as the build embedded them.
 shell::EmbeddedUiAssets embedded_ui_assets();
 
+// The window and tray icon: 32 x 32 RGBA pixels, static data of the program.
+shell::DefaultWindowIcon default_window_icon();
+
 // Writes the program's built-in configuration into `place`.
 void build_app_context(std::optional<shell::AppContext>& place, shell::EmbeddedUiAssets assets);
 
