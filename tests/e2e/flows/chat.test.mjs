@@ -6,7 +6,10 @@ import { after, test } from "node:test";
 import { By, isAlive, removeFolders, startSession, waitFor } from "../support/session.mjs";
 
 const session = await startSession();
-after(() => removeFolders(session.folders));
+after(async () => {
+  await session.close();
+  removeFolders(session.folders);
+});
 
 const lastAnswer = async () => {
   const answers = await session.driver.findElements(By.css(".msg.assistant"));
@@ -29,7 +32,7 @@ test("start the server, get a streamed answer, stop it", async () => {
   await session.screenshot("chat");
 
   await session.click("Stop");
-  await session.waitForText("Start the server above", "the server to stop");
+  await waitFor(async () => (await session.button("Start").isEnabled()), { what: "the server to stop" });
   await waitFor(() => session.toolChildren().length === 0, { what: "the server process to end" });
 });
 

@@ -6,7 +6,10 @@ import { after, test } from "node:test";
 import { By, isAlive, removeFolders, startSession, waitFor } from "../support/session.mjs";
 
 const session = await startSession();
-after(() => removeFolders(session.folders));
+after(async () => {
+  await session.close();
+  removeFolders(session.folders);
+});
 
 const powerLook = async () => (await session.driver.findElement(By.css("button.power")).getAttribute("class")).split(" ")[1];
 const tokensPerSecond = () => session.driver.findElement(By.css(".live .bignum-val")).getText();
@@ -20,7 +23,7 @@ test("the first start creates an account and shows it", async () => {
 test("Connect reaches training with moving figures, and Disconnect returns to offline", async () => {
   await session.driver.findElement(By.css("button.power")).click();
   await waitFor(async () => ["connecting", "connected"].includes(await powerLook()), { what: "Connecting…" });
-  await session.waitForText("Live · Training", "the live card", 30_000);
+  await session.waitForText(/live · training/i, "the live card", 30_000);
   const first = await tokensPerSecond();
   await waitFor(async () => (await tokensPerSecond()) !== first, { what: "the figures to move" });
   await session.screenshot("my-node-training");
@@ -35,7 +38,7 @@ test("Connect reaches training with moving figures, and Disconnect returns to of
 test("closing the window stops a running node", async () => {
   await session.driver.findElement(By.css("button.power")).click();
   const node = await waitFor(() => session.toolChildren()[0], { what: "the node to start" });
-  await session.waitForText("Live · ", "the node to report", 30_000);
+  await session.waitForText(/live · /i, "the node to report", 30_000);
   const ended = await session.close();
   assert.ok(ended.includes(node));
   assert.ok(!isAlive(node));

@@ -13,7 +13,7 @@ after(async () => {
 test("Jobs and Network show the coordinator's live figures", async () => {
   await session.openTab("Jobs");
   await session.waitForText("Network jobs");
-  await waitFor(async () => (await session.driver.findElements(By.css(".jobrow, .job"))).length > 0 || !(await session.text()).includes("Loading"), { what: "the job list" });
+  await waitFor(async () => (await session.driver.findElements(By.css(".jobrow"))).length > 0, { what: "the live jobs" });
   await session.screenshot("jobs");
 
   await session.openTab("Network");
@@ -38,7 +38,7 @@ test("a coordinator that cannot be used is refused with its reason; one that can
   await input.sendKeys('wss://bad"quote.example.com');
   await session.click("Use");
   const refused = await session.waitForText("Rejected: ", "the refusal");
-  assert.match(refused, /Rejected: \S/);
+  assert.match(refused, /Rejected: set active target/);
   await session.screenshot("settings-refused");
 
   await session.click("Local");

@@ -178,7 +178,9 @@ export class Session {
   }
 
   button(text) {
-    return this.driver.findElement(By.xpath(`//button[normalize-space(.)=${xpathText(text)}]`));
+    // A button whose whole text is `text`, or that holds an element with that text (a label).
+    const t = xpathText(text);
+    return this.driver.findElement(By.xpath(`//button[normalize-space(.)=${t} or .//*[normalize-space(.)=${t}]]`));
   }
 
   async click(text) {
@@ -204,18 +206,31 @@ export class Session {
   async waitForText(pattern, what = String(pattern), timeoutMs = 20_000) {
     return waitFor(async () => {
       const text = await this.text();
-      return (typeof pattern === "string" ? text.includes(pattern) : pattern.test(text)) && text;
+      // Style sheets may change letter case (headings), so plain texts match in any case.
+      const found = typeof pattern === "string" ? text.toLowerCase().includes(pattern.toLowerCase()) : pattern.test(text);
+      return found && text;
     }, { what, timeoutMs });
   }
 
   async screenshot(name) {
     mkdirSync(screenshotDir, { recursive: true });
+    // WebKit takes the picture at the page's next repaint, and a page at rest never repaints:
+    // for a moment, the page's background changes by one unit of blue now and then.
+    await this.driver.executeScript(`
+      const style = document.body.style;
+      const nudge = setInterval(() => (style.backgroundColor = style.backgroundColor ? "" : "rgb(12, 15, 21)"), 50);
+      setTimeout(() => { clearInterval(nudge); style.backgroundColor = ""; }, 2000);`);
     writeFileSync(join(screenshotDir, `${name}.png`), await this.driver.takeScreenshot(), "base64");
   }
 
-  /** Closes the window through WebDriver and waits for the app and all it started to end. */
+  /**
+   * Ends the WebDriver session, which closes the window, and waits for the app and all it started
+   * to end; gives their ids. A second call does nothing.
+   */
   async close() {
+    if (this.closed) return this.closed;
     const started = [this.appPid, ...this.appChildren()];
+    this.closed = started;
     try {
       await this.driver.quit();
     } finally {
