@@ -1,0 +1,254 @@
+// One run of the real app under WebKitWebDriver, with its own home folders and its own stand-in
+// coordinator. Every process a session starts is stopped by its id when the session ends.
+import { spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { Builder, By, until } from "selenium-webdriver";
+
+const root = resolve(import.meta.dirname, "../../..");
+const build = process.env.TARNWICK_E2E_BUILD ?? join(root, "build/default");
+export const appBinary = join(build, "apps/tarnwick-desktop/tarnwick-desktop-automation");
+const coordinatorBinary = join(build, "tools/coordinator-standin/tarnwick-coordinator-standin");
+export const screenshotDir = join(build, "e2e-screenshots");
+
+/** Polls `probe` until it gives a truthy value, which it returns; fails after `timeoutMs`. */
+export async function waitFor(probe, { timeoutMs = 20_000, what = "a condition" } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (e) {
+      lastError = e;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ""}`);
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+/** The ids of every living process below `pid`. */
+export function descendants(pid) {
+  const found = [];
+  const walk = (p) => {
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${p}/task`);
+    } catch {
+      return;
+    }
+    for (const task of tasks) {
+      let children = "";
+      try {
+        children = readFileSync(`/proc/${p}/task/${task}/children`, "utf8");
+      } catch {
+        continue;
+      }
+      for (const child of children.split(" ").filter(Boolean).map(Number)) {
+        found.push(child);
+        walk(child);
+      }
+    }
+  };
+  walk(pid);
+  return found;
+}
+
+export function isAlive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return !/^\d+ \(.*\) Z /.test(stat); // a zombie has ended
+  } catch {
+    return false;
+  }
+}
+
+/** The name of a process, as the kernel has it. */
+export function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+}
+
+function startProcess(command, args, env, logName, logDir) {
+  const log = join(logDir, `${logName}.log`);
+  const child = spawn(command, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const keep = (chunk) => {
+    output += chunk;
+    writeFileSync(log, output);
+  };
+  child.stdout.on("data", keep);
+  child.stderr.on("data", keep);
+  return { child, output: () => output };
+}
+
+async function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((r) => child.once("exit", r));
+  child.kill("SIGTERM");
+  const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+  await ended;
+  clearTimeout(timer);
+}
+
+/**
+ * Folders for one user: the app's home, HOME and XDG_DATA_HOME. A later session may reuse them to
+ * see what the app kept across a restart.
+ */
+export function freshFolders() {
+  const base = mkdtempSync(join(tmpdir(), "tarnwick-e2e-"));
+  const folders = {
+    base,
+    home: join(base, "home"),
+    tarnwickHome: join(base, "home/.tarnwick"),
+    dataHome: join(base, "data"),
+  };
+  for (const dir of [folders.home, folders.dataHome]) mkdirSync(dir, { recursive: true });
+  return folders;
+}
+
+export function removeFolders(folders) {
+  rmSync(folders.base, { recursive: true, force: true });
+}
+
+/** Starts the coordinator stand-in, WebKitWebDriver and the app; gives the session. */
+export async function startSession(folders = freshFolders()) {
+  const logDir = join(folders.base, "logs");
+  mkdirSync(logDir, { recursive: true });
+  const coordinator = startProcess(coordinatorBinary, ["--listen", "127.0.0.1:0"], process.env, "coordinator", logDir);
+  const apiUrl = await waitFor(
+    () => coordinator.output().match(/listening on (http:\S+)/)?.[1],
+    { what: "the coordinator stand-in to listen" },
+  );
+  const env = {
+    ...process.env,
+    HOME: folders.home,
+    TARNWICK_HOME: folders.tarnwickHome,
+    XDG_DATA_HOME: folders.dataHome,
+    TARNWICK_API_URL: apiUrl,
+    TARNWICK_GEO_URL: `${apiUrl}/json/`,
+    NO_AT_BRIDGE: "1",
+  };
+  const port = await freePort();
+  const driverProcess = startProcess("WebKitWebDriver", [`--port=${port}`], env, "webdriver", logDir);
+  const driver = await waitFor(
+    () =>
+      new Builder()
+        .usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities({ browserName: "tarnwick-desktop", "webkitgtk:browserOptions": { binary: appBinary, args: [] } })
+        .build(),
+    { what: "a WebDriver session with the app" },
+  );
+  const appPid = await waitFor(
+    () => descendants(driverProcess.child.pid).find((pid) => processName(pid).startsWith("tarnwick-deskto")),
+    { what: "the app's process" },
+  );
+  return new Session({ folders, apiUrl, driver, appPid, coordinator, driverProcess });
+}
+
+export class Session {
+  constructor(parts) {
+    Object.assign(this, parts);
+  }
+
+  /** Every process the app has started (node, local server, web processes). */
+  appChildren() {
+    return descendants(this.appPid);
+  }
+
+  /** The running `tarnwick` children (node or local server) of the app. */
+  toolChildren() {
+    return this.appChildren().filter((pid) => processName(pid) === "tarnwick");
+  }
+
+  button(text) {
+    // A button whose whole text is `text`, or that holds an element with that text (a label).
+    const t = xpathText(text);
+    return this.driver.findElement(By.xpath(`//button[normalize-space(.)=${t} or .//*[normalize-space(.)=${t}]]`));
+  }
+
+  async click(text) {
+    const button = await waitFor(async () => {
+      const b = await this.button(text);
+      return (await b.isEnabled()) ? b : null;
+    }, { what: `the button "${text}"` });
+    await button.click();
+  }
+
+  async openTab(label) {
+    await this.click(label);
+    await waitFor(async () => (await this.button(label).getAttribute("class")).includes("on"), {
+      what: `the tab "${label}"`,
+    });
+  }
+
+  /** The whole visible text of the page. */
+  text() {
+    return this.driver.findElement(By.css("body")).getText();
+  }
+
+  async waitForText(pattern, what = String(pattern), timeoutMs = 20_000) {
+    return waitFor(async () => {
+      const text = await this.text();
+      // Style sheets may change letter case (headings), so plain texts match in any case.
+      const found = typeof pattern === "string" ? text.toLowerCase().includes(pattern.toLowerCase()) : pattern.test(text);
+      return found && text;
+    }, { what, timeoutMs });
+  }
+
+  async screenshot(name) {
+    mkdirSync(screenshotDir, { recursive: true });
+    // WebKit takes the picture at the page's next repaint, and a page at rest never repaints:
+    // for a moment, the page's background changes by one unit of blue now and then.
+    await this.driver.executeScript(`
+      const style = document.body.style;
+      const nudge = setInterval(() => (style.backgroundColor = style.backgroundColor ? "" : "rgb(12, 15, 21)"), 50);
+      setTimeout(() => { clearInterval(nudge); style.backgroundColor = ""; }, 2000);`);
+    writeFileSync(join(screenshotDir, `${name}.png`), await this.driver.takeScreenshot(), "base64");
+  }
+
+  /**
+   * Ends the WebDriver session, which closes the window, and waits for the app and all it started
+   * to end; gives their ids. A second call does nothing.
+   */
+  async close() {
+    if (this.closed) return this.closed;
+    const started = [this.appPid, ...this.appChildren()];
+    this.closed = started;
+    try {
+      await this.driver.quit();
+    } finally {
+      await waitFor(() => started.every((pid) => !isAlive(pid)), {
+        what: "the app and its children to end",
+        timeoutMs: 30_000,
+      }).finally(async () => {
+        for (const pid of started.filter(isAlive)) process.kill(pid, "SIGKILL");
+        await stopProcess(this.driverProcess.child);
+        await stopProcess(this.coordinator.child);
+      });
+    }
+    return started;
+  }
+}
+
+function xpathText(text) {
+  return text.includes('"') ? `concat("${text.split('"').join(`", '"', "`)}")` : `"${text}"`;
+}
+
+export { By, until };
