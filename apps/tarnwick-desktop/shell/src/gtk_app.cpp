@@ -339,9 +339,10 @@ gboolean GtkShellApp::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void GtkShellApp::on_view_close(WebKitWebView*, gpointer self) {
-  // Quits like closing the window, once the view has finished handling its close request.
-  g_idle_add_once(
-      +[](gpointer app) { static_cast<GtkShellApp*>(app)->request_exit(0); }, self);
+  // Quits like closing the window, before the close request is answered: WebDriver ends a
+  // session by closing its window and then killing the program, so the shutdown must be over by
+  // the time the answer goes out.
+  static_cast<GtkShellApp*>(self)->request_exit(0);
 }
 
 void GtkShellApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
