@@ -204,12 +204,20 @@ export class Session {
   }
 
   async waitForText(pattern, what = String(pattern), timeoutMs = 20_000) {
+    let text = "";
     return waitFor(async () => {
-      const text = await this.text();
+      text = await this.text();
       // Style sheets may change letter case (headings), so plain texts match in any case.
       const found = typeof pattern === "string" ? text.toLowerCase().includes(pattern.toLowerCase()) : pattern.test(text);
       return found && text;
-    }, { what, timeoutMs });
+    }, { what, timeoutMs }).catch((e) => {
+      throw new Error(`${e.message}\n--- the page showed:\n${text}\n--- the app wrote:\n${this.appOutput()}`);
+    });
+  }
+
+  /** The last lines the app (and WebKitWebDriver) wrote. */
+  appOutput() {
+    return this.driverProcess.output().split("\n").filter((l) => !l.includes("dbus-daemon")).slice(-15).join("\n");
   }
 
   async screenshot(name) {
