@@ -201,8 +201,14 @@ TEST_F(BridgeTest, AnswerAfterReloadIsDroppedAndTheNewPageWorks) {
 
 TEST_F(BridgeTest, PolicyBlocksInlineScriptsAndOtherPorts) {
   start_app();
-  // The bundle itself ran: the web UI drew into its root.
-  EXPECT_EQ(run_js("return document.getElementById('root').childElementCount > 0;"), true);
+  // The bundle itself ran: the web UI draws into its root (React renders after the load ends).
+  EXPECT_EQ(run_js(R"(
+    const root = document.getElementById("root");
+    for (let i = 0; i < 500 && root.childElementCount === 0; i++) {
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    return root.childElementCount > 0;)"),
+            true);
   EXPECT_EQ(run_js(R"(
     const s = document.createElement("script");
     s.textContent = "window.__inlineRan = true;";
