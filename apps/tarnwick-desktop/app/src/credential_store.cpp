@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tarnwick/desktop/app_context.hpp"
+#include "tarnwick/desktop/credential_schema.hpp"
 
 namespace tarnwick::desktop {
 namespace {
@@ -18,24 +19,6 @@ namespace {
 // Long enough for the user to answer an unlock prompt; a missing or stuck Secret Service must
 // not hold a worker of the runtime forever.
 constexpr std::chrono::seconds kStoreCallLimit{30};
-
-const SecretSchema kSchema = {
-    kAppIdentifier.data(),
-    SECRET_SCHEMA_NONE,
-    {
-        {kTargetAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {kUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-    0,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
 
 // Cancels one store call when it outlasts kStoreCallLimit.
 class CallDeadline {
@@ -100,6 +83,27 @@ Result<std::string> entry_target(std::string_view account_id) {
 
 }  // namespace
 
+const SecretSchema& account_secret_schema() {
+  static const SecretSchema schema = {
+      kAppIdentifier.data(),
+      SECRET_SCHEMA_NONE,
+      {
+          {kTargetAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {kUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+      },
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+  };
+  return schema;
+}
+
 std::string keychain_target_name(std::string_view account_id) {
   return std::string(account_id) + "." + std::string(kAppIdentifier);
 }
@@ -111,8 +115,9 @@ Result<std::optional<crypto::SecretString>> read_keychain_secret(std::string_vie
 
   const CallDeadline deadline;
   GError* raw_error = nullptr;
-  const OwnedSecretValue value(secret_password_lookup_binary_sync(
-      &kSchema, deadline.cancellable(), &raw_error, kTargetAttribute, target->c_str(), nullptr));
+  const OwnedSecretValue value(
+      secret_password_lookup_binary_sync(&account_secret_schema(), deadline.cancellable(),
+                                         &raw_error, kTargetAttribute, target->c_str(), nullptr));
   const OwnedGError error(raw_error);
   if (error) return std::unexpected(store_error(deadline, error.get(), kContext));
   if (!value) return std::nullopt;
@@ -140,8 +145,9 @@ Result<void> write_keychain_secret(std::string_view account_id,
   const CallDeadline deadline;
   GError* raw_error = nullptr;
   const gboolean stored = secret_password_store_binary_sync(
-      &kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), deadline.cancellable(),
-      &raw_error, kTargetAttribute, target->c_str(), kUserAttribute, user.c_str(), nullptr);
+      &account_secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+      deadline.cancellable(), &raw_error, kTargetAttribute, target->c_str(), kUserAttribute,
+      user.c_str(), nullptr);
   const OwnedGError error(raw_error);
   if (!stored) return std::unexpected(store_error(deadline, error.get(), "write keychain secret"));
   return {};
@@ -154,8 +160,8 @@ Result<void> delete_keychain_secret(std::string_view account_id) {
   const CallDeadline deadline;
   GError* raw_error = nullptr;
   // FALSE without an error means there was nothing to remove.
-  secret_password_clear_sync(&kSchema, deadline.cancellable(), &raw_error, kTargetAttribute,
-                             target->c_str(), nullptr);
+  secret_password_clear_sync(&account_secret_schema(), deadline.cancellable(), &raw_error,
+                             kTargetAttribute, target->c_str(), nullptr);
   const OwnedGError error(raw_error);
   if (error) return std::unexpected(store_error(deadline, error.get(), "delete keychain secret"));
   return {};

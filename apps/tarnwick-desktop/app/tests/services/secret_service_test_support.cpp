@@ -10,29 +10,11 @@
 #include <memory>
 
 #include "tarnwick/desktop/app_context.hpp"
+#include "tarnwick/desktop/credential_schema.hpp"
 #include "tarnwick/desktop/credential_store.hpp"
 
 namespace tarnwick::desktop::testing {
 namespace {
-
-// The app's schema as its items must look in the store.
-const SecretSchema kSchema = {
-    kAppIdentifier.data(),
-    SECRET_SCHEMA_NONE,
-    {
-        {kTargetAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {kUserAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-    0,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
 
 // The error's message, freeing it; empty when there was none.
 std::string take_message(GError* error) {
@@ -120,9 +102,9 @@ void SecretServiceTest::store_raw_secret(std::string_view account_id, std::strin
   SecretValue* value =
       secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "application/octet-stream");
   GError* error = nullptr;
-  secret_password_store_binary_sync(&kSchema, SECRET_COLLECTION_DEFAULT, "test item", value,
-                                    nullptr, &error, kTargetAttribute, target.c_str(),
-                                    kUserAttribute, user.c_str(), nullptr);
+  secret_password_store_binary_sync(&account_secret_schema(), SECRET_COLLECTION_DEFAULT,
+                                    "test item", value, nullptr, &error, kTargetAttribute,
+                                    target.c_str(), kUserAttribute, user.c_str(), nullptr);
   secret_value_unref(value);
   EXPECT_EQ(take_message(error), "");
 }
@@ -130,8 +112,8 @@ void SecretServiceTest::store_raw_secret(std::string_view account_id, std::strin
 void SecretServiceTest::remove_item(std::string_view account_id) {
   const std::string target = keychain_target_name(account_id);
   GError* error = nullptr;
-  EXPECT_TRUE(secret_password_clear_sync(&kSchema, nullptr, &error, kTargetAttribute,
-                                         target.c_str(), nullptr));
+  EXPECT_TRUE(secret_password_clear_sync(&account_secret_schema(), nullptr, &error,
+                                         kTargetAttribute, target.c_str(), nullptr));
   EXPECT_EQ(take_message(error), "");
 }
 
