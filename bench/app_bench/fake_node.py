@@ -5,6 +5,7 @@ updated_unix_ms the same in milliseconds), so the page can tell how long the lin
 """
 
 import json
+import os
 import socket
 import threading
 import time
@@ -36,14 +37,41 @@ def status_line(now_us):
     return (json.dumps(record, separators=(",", ":")) + "\n").encode()
 
 
-class FakeNode:
-    """Listens on `address`; once the app connects, streams lines at `rate` per second."""
+def _socket_inode(local_port, remote_port):
+    """The inode of the loopback TCP socket from `local_port` to `remote_port`, or None."""
+    with open("/proc/net/tcp") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            local, remote = fields[1].split(":"), fields[2].split(":")
+            if int(local[1], 16) == local_port and int(remote[1], 16) == remote_port:
+                return fields[9]
+    return None
 
-    def __init__(self, host, port):
+
+def _owned_by(pid, inode):
+    try:
+        return any(
+            os.readlink(f"/proc/{pid}/fd/{fd}") == f"socket:[{inode}]"
+            for fd in os.listdir(f"/proc/{pid}/fd")
+        )
+    except OSError:
+        return False
+
+
+class FakeNode:
+    """Listens on the app's status address and streams lines at `rate` per second to the app
+    process that `app_pid()` names once it connects. The address is fixed, so other copies of the
+    app on the machine may connect too: they are held open and sent nothing."""
+
+    def __init__(self, host, port, app_pid):
+        self.port = port
+        self.app_pid = app_pid
         self.server = socket.socket()
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.server.bind((host, port))
-        self.server.listen(1)
+        self.server.listen(16)
+        self.others = []
         self.rate = 0.0
         self.written = 0
         self.connected = threading.Event()
@@ -58,8 +86,12 @@ class FakeNode:
         self.server.settimeout(0.2)
         while not self.stopped.is_set():
             try:
-                conn, _ = self.server.accept()
+                conn, peer = self.server.accept()
             except socket.timeout:
+                continue
+            inode = _socket_inode(peer[1], self.port)
+            if inode is None or not _owned_by(self.app_pid(), inode):
+                self.others.append(conn)
                 continue
             self.connected.set()
             try:
@@ -90,4 +122,6 @@ class FakeNode:
     def close(self):
         self.stopped.set()
         self.thread.join(5)
+        for conn in self.others:
+            conn.close()
         self.server.close()

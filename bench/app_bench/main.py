@@ -246,7 +246,7 @@ const [batches, done] = arguments;
 
     def status(self, driver):
         """Status lines from a fake node to the page's "node-status" handler."""
-        node = FakeNode(STATUS_HOST, STATUS_PORT)
+        node = FakeNode(STATUS_HOST, STATUS_PORT, lambda: self.app_pid(driver))
         root, env = self.fresh_env()
         session = driver.session(AUTOMATION_NAME, self.automation_wrapper(root, env))
         try:
@@ -255,7 +255,7 @@ const [batches, done] = arguments;
                 raise RuntimeError("the app did not connect to the status socket")
             capacity = int(100 * self.windows.status_slow_s + 10000 * self.windows.status_fast_s * 1.2)
             # Preallocated so that recording adds nothing to the page's memory while lines flow.
-            session.execute_async(
+            registered = session.execute_async(
                 """
 const [capacity, done] = arguments;
 const rec = { latency: new Float64Array(capacity), arrival: new Float64Array(capacity), n: 0 };
@@ -274,6 +274,8 @@ ipc.invoke("plugin:event|listen", { event: "node-status", target: { kind: "Any" 
 """,
                 capacity,
             )
+            if registered is not True:
+                raise RuntimeError(f"the page did not take the status listener: {registered}")
             window_stats = """
 const [from, to] = arguments;
 const rec = window.__statusBench;
@@ -284,13 +286,15 @@ const at = (q) => picked.length ? picked[Math.min(picked.length - 1, Math.floor(
 return { count: picked.length, p50: at(0.5), p99: at(0.99), max: picked.length ? picked[picked.length - 1] : null };
 """
             app_pid = self.app_pid(driver)
+            if app_pid is None:
+                raise RuntimeError("the app started by WebKitWebDriver was not found")
             results = {}
 
             node.set_rate(100)
             slow_start, written0 = time.time(), node.written
             time.sleep(self.windows.status_slow_s)
             slow_end = time.time()
-            results["slow"] = session.execute(window_stats, slow_start + 1, slow_end)
+            results["slow"] = session.execute(window_stats, slow_start, slow_end + 1)
             results["slow_written"] = node.written - written0
 
             node.set_rate(10000)
@@ -316,11 +320,12 @@ return { count: picked.length, p50: at(0.5), p99: at(0.99), max: picked.length ?
             node.close()
 
     def app_pid(self, driver):
-        """The automation app the driver started (its only child that is not a WebKit helper)."""
+        """The automation app the driver started, or None."""
         for pid in proctree.descendants(driver.process.pid)[1:]:
-            if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.programs.automation):
-                return pid
-        raise RuntimeError("the app started by WebKitWebDriver was not found")
+            with contextlib.suppress(OSError):
+                if os.path.samefile(f"/proc/{pid}/exe", self.programs.automation):
+                    return pid
+        return None
 
 
 def mib(kib):
