@@ -305,12 +305,13 @@ return { count: picked.length, p50: at(0.5), p99: at(0.99), max: picked.length ?
             time.sleep(tenth)
             results["pss_early"] = proctree.tree_pss(app_pid)
             time.sleep(self.windows.status_fast_s - tenth)
+            node.set_rate(0)
             fast_end = time.time()
             results["pss_end"] = proctree.tree_pss(app_pid)
             cpu = proctree.cpu_between(cpu_before, proctree.tree_cpu(app_pid))
             results["fast_cpu"] = sum(cpu.values()) / (fast_end - fast_start) * 100
+            time.sleep(0.1)
             results["fast_written"] = node.written - written0
-            node.set_rate(0)
             results["fast_first"] = session.execute(window_stats, fast_start, fast_start + tenth)
             results["fast_last"] = session.execute(window_stats, fast_end - tenth, fast_end)
             results["fast_all"] = session.execute(window_stats, fast_start, fast_end + 60)
@@ -326,6 +327,11 @@ return { count: picked.length, p50: at(0.5), p99: at(0.99), max: picked.length ?
                 if os.path.samefile(f"/proc/{pid}/exe", self.programs.automation):
                     return pid
         return None
+
+
+def status_address_taken():
+    with socket.socket() as probe:
+        return probe.connect_ex((STATUS_HOST, STATUS_PORT)) == 0
 
 
 def mib(kib):
@@ -357,9 +363,13 @@ def main():
     for tool in ("WebKitWebDriver",):
         if shutil.which(tool) is None:
             sys.exit(f"app-bench: {tool} is not installed")
-    with socket.socket() as probe:
-        if probe.connect_ex((STATUS_HOST, STATUS_PORT)) == 0:
+    # Other programs on the machine (tests of the node stand-in) may hold the app's status address
+    # for a while; the app must find nothing there.
+    deadline = time.monotonic() + 120
+    while status_address_taken():
+        if time.monotonic() > deadline:
             sys.exit(f"app-bench: something listens on {STATUS_HOST}:{STATUS_PORT}; the app would read it")
+        time.sleep(1)
 
     if args.quick:
         runs, windows = 2, Windows(settle_s=10, cpu_s=15, status_slow_s=5, status_fast_s=15, ipc_batches=100)
@@ -401,11 +411,16 @@ def main():
                     totals = [sum(pss.values()) for pss, _, _ in runs_]
                     pick = runs_[totals.index(sorted(totals)[len(totals) // 2])][0]
                     cpu = [sum(c.values()) / windows.cpu_s * 100 for _, c, _ in runs_]
+                    cpu_parts = {
+                        k: median([c.get(k, 0.0) / windows.cpu_s * 100 for _, c, _ in runs_])
+                        for k in set().union(*(c.keys() for _, c, _ in runs_))
+                    }
                     quits = [q for _, _, q in runs_]
-                    return median(totals), pick, median(cpu), median(quits), percentile(quits, 100)
+                    return (median(totals), pick, median(cpu), cpu_parts, median(quits),
+                            percentile(quits, 100))
 
-                app_pss, app_parts, app_cpu, app_quit, app_quit_max = summary("app")
-                bare_pss, bare_parts, bare_cpu, bare_quit, _ = summary("bare")
+                app_pss, app_parts, app_cpu, app_cpu_parts, app_quit, app_quit_max = summary("app")
+                bare_pss, bare_parts, bare_cpu, bare_cpu_parts, bare_quit, _ = summary("bare")
                 row(f"idle PSS of the tree at {windows.settle_s:.0f} s (MiB)", f"{mib(app_pss):.0f}",
                     f"{mib(bare_pss):.0f}", "<= bare, aim <= 120")
                 for proc_name in sorted(set(app_parts) | set(bare_parts)):
@@ -413,6 +428,9 @@ def main():
                         f"{mib(bare_parts.get(proc_name, 0)):.0f}")
                 row(f"idle CPU over {windows.cpu_s:.0f} s (% of one core)", f"{app_cpu:.2f}",
                     f"{bare_cpu:.2f}", "<= 0.2")
+                for proc_name in sorted(set(app_cpu_parts) | set(bare_cpu_parts)):
+                    row(f"  {proc_name}", f"{app_cpu_parts.get(proc_name, 0):.2f}",
+                        f"{bare_cpu_parts.get(proc_name, 0):.2f}")
                 row("quit: close request -> process end (ms)", f"{app_quit:.0f} (max {app_quit_max:.0f})",
                     f"{bare_quit:.0f}", "<= 50")
             if "ipc" in parts:

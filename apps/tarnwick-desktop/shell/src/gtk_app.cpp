@@ -15,6 +15,9 @@ namespace {
 
 constexpr char kAutomationName[] = "tarnwick-desktop";
 constexpr char kUnexpectedFailure[] = "the command failed unexpectedly";
+// State deliveries the page may have queued: two let the next one travel while the page runs the
+// last, and still no backlog can build up behind a busy page.
+constexpr int kMaxStateDeliveriesInFlight = 2;
 
 std::string not_allowed(std::string_view command) {
   return "Command " + std::string(command) + " not allowed by ACL";
@@ -208,8 +211,8 @@ struct StateDelivery {
 }  // namespace
 
 void GtkShellApp::flush_states() {
-  // A delivery still running in the page flushes again when it ends.
-  if (states_in_flight_ > 0) return;
+  // With the page this far behind, the next delivery to end flushes again.
+  if (states_in_flight_ >= kMaxStateDeliveriesInFlight) return;
   std::map<std::string, std::string, std::less<>> taken;
   {
     std::lock_guard lock(states_mutex_);
@@ -240,7 +243,8 @@ void GtkShellApp::on_state_delivered(GObject* view, GAsyncResult* result, gpoint
   if (delivery->alive.expired()) return;
   GtkShellApp& app = *delivery->app;
   if (delivery->page_generation != app.page_generation_) return;
-  if (--app.states_in_flight_ == 0) app.flush_states();
+  --app.states_in_flight_;
+  app.flush_states();
 }
 
 void GtkShellApp::deliver_event(std::string_view event, const EventTarget& target,

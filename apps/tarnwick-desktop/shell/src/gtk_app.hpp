@@ -116,8 +116,8 @@ class GtkShellApp final : public App, public Shell, private BuiltinHost {
   std::mutex states_mutex_;
   std::map<std::string, std::string, std::less<>> pending_states_;
   bool states_flush_pending_ = false;
-  // State deliveries the page has not finished running (main thread); while there is one, new
-  // payloads wait and replace each other.
+  // State deliveries the page has not finished running (main thread); while there are too many,
+  // new payloads wait and replace each other.
   int states_in_flight_ = 0;
 
   // The newest tray status text not yet shown, and whether an update is posted.
