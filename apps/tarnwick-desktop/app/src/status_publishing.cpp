@@ -16,7 +16,7 @@ core::NodeStatusSnapshot clone_status_snapshot(const core::NodeStatusSnapshot& r
 void publish_status(shell::Shell& shell, StatusCell& cell, core::NodeStatusSnapshot record) {
   std::string payload = core::serialize_status_snapshot(record);
   cell.replace(clone_status_snapshot(record));
-  shell.emit(kNodeStatusEvent, std::move(payload));
+  shell.emit_state(kNodeStatusEvent, std::move(payload));
 }
 
 void store_and_emit_status(shell::Shell& shell, const AppState& state,

@@ -15,6 +15,9 @@ namespace {
 
 constexpr char kAutomationName[] = "tarnwick-desktop";
 constexpr char kUnexpectedFailure[] = "the command failed unexpectedly";
+// State deliveries the page may have queued: two let the next one travel while the page runs the
+// last, and still no backlog can build up behind a busy page.
+constexpr int kMaxStateDeliveriesInFlight = 2;
 
 std::string not_allowed(std::string_view command) {
   return "Command " + std::string(command) + " not allowed by ACL";
@@ -187,20 +190,88 @@ void GtkShellApp::emit(std::string_view event, std::string payload_json) {
   });
 }
 
+void GtkShellApp::emit_state(std::string_view event, std::string payload_json) {
+  {
+    std::lock_guard lock(states_mutex_);
+    pending_states_.insert_or_assign(std::string(event), std::move(payload_json));
+    if (std::exchange(states_flush_pending_, true)) return;
+  }
+  post_to_main_thread([alive = std::weak_ptr<bool>(alive_), self = this] {
+    if (!alive.expired()) self->flush_states();
+  });
+}
+
+namespace {
+
+// What a state delivery's completion needs to find its app again.
+struct StateDelivery {
+  std::weak_ptr<bool> alive;
+  GtkShellApp* app;
+  std::uint64_t page_generation;
+};
+
+}  // namespace
+
+void GtkShellApp::flush_states() {
+  // With the page this far behind, the next delivery to end flushes again.
+  if (states_in_flight_ >= kMaxStateDeliveriesInFlight) return;
+  std::map<std::string, std::string, std::less<>> taken;
+  {
+    std::lock_guard lock(states_mutex_);
+    taken.swap(pending_states_);
+    states_flush_pending_ = false;
+  }
+  for (const auto& [event, payload] : taken) {
+    auto value = nlohmann::json::parse(payload, nullptr, false);
+    if (value.is_discarded()) continue;
+    auto* delivery = new StateDelivery{alive_, this, page_generation_};
+    if (run_deliveries(event, EventTarget{}, value, on_state_delivered, delivery)) {
+      ++states_in_flight_;
+    } else {
+      delete delivery;
+    }
+  }
+}
+
+void GtkShellApp::on_state_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<StateDelivery> delivery(static_cast<StateDelivery*>(data));
+  GError* error = nullptr;
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+    g_object_unref(value);
+  }
+  if (error != nullptr) g_error_free(error);
+  // A delivery to a page that has been replaced was already written off.
+  if (delivery->alive.expired()) return;
+  GtkShellApp& app = *delivery->app;
+  if (delivery->page_generation != app.page_generation_) return;
+  --app.states_in_flight_;
+  app.flush_states();
+}
+
 void GtkShellApp::deliver_event(std::string_view event, const EventTarget& target,
                                 const nlohmann::json& payload) {
-  if (view_ == nullptr) return;
-  const std::string world(kIpcWorld);
+  run_deliveries(event, target, payload, nullptr, nullptr);
+}
+
+bool GtkShellApp::run_deliveries(std::string_view event, const EventTarget& target,
+                                 const nlohmann::json& payload, GAsyncReadyCallback done,
+                                 gpointer done_data) {
+  if (view_ == nullptr) return false;
+  std::string script;
   for (const EventBus::Delivery& delivery : events_.deliveries(event, target)) {
     const nlohmann::json message = {
         {"callback", delivery.handler},
         {"message", {{"event", event}, {"id", delivery.event_id}, {"payload", payload}}}};
     // The delivery travels as a JSON text inside a string literal: nothing in it can run.
-    const std::string script =
-        "window.__tarnwickDeliver(" + to_json_text(nlohmann::json(to_json_text(message))) + ")";
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                        world.c_str(), nullptr, nullptr, nullptr, nullptr);
+    script +=
+        "window.__tarnwickDeliver(" + to_json_text(nlohmann::json(to_json_text(message))) + ");";
   }
+  if (script.empty()) return false;
+  const std::string world(kIpcWorld);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      world.c_str(), nullptr, nullptr, done, done_data);
+  return true;
 }
 
 Result<void> GtkShellApp::build_tray(std::vector<TrayMenuEntry> menu,
@@ -213,8 +284,19 @@ Result<void> GtkShellApp::build_tray(std::vector<TrayMenuEntry> menu,
 }
 
 void GtkShellApp::set_tray_status(std::string text) {
-  post_to_main_thread([alive = std::weak_ptr<bool>(alive_), self = this, text = std::move(text)] {
-    if (!alive.expired() && self->tray_) self->tray_->set_status(text);
+  {
+    // Only the newest text matters: one update at a time is posted, and it shows the newest.
+    std::lock_guard lock(tray_status_mutex_);
+    if (std::exchange(pending_tray_status_, std::move(text)).has_value()) return;
+  }
+  post_to_main_thread([alive = std::weak_ptr<bool>(alive_), self = this] {
+    if (alive.expired()) return;
+    std::optional<std::string> newest;
+    {
+      std::lock_guard lock(self->tray_status_mutex_);
+      newest.swap(self->pending_tray_status_);
+    }
+    if (self->tray_ && newest) self->tray_->set_status(*newest);
   });
 }
 
@@ -330,6 +412,10 @@ void GtkShellApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
   auto* app = static_cast<GtkShellApp*>(self);
   ++app->page_generation_;
   app->events_.clear();
+  // The old page's deliveries are written off; what waited for them goes to the new page's
+  // listeners (none yet, so it is dropped like any event before a listen).
+  app->states_in_flight_ = 0;
+  app->flush_states();
 }
 
 gboolean GtkShellApp::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -4,7 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -47,6 +49,7 @@ class GtkShellApp final : public App, public Shell, private BuiltinHost {
   bool start();
 
   void emit(std::string_view event, std::string payload_json) override;
+  void emit_state(std::string_view event, std::string payload_json) override;
   Result<void> build_tray(std::vector<TrayMenuEntry> menu,
                           std::function<void(std::string_view id)> on_click) override;
   void set_tray_status(std::string text) override;
@@ -74,6 +77,12 @@ class GtkShellApp final : public App, public Shell, private BuiltinHost {
   void dispatch(IpcRequest request, Reply reply);
   bool page_is_app_origin() const;
   void request_exit(int code);
+  // Runs the page's callbacks of `event` in one script; `done` (may be null) is called with
+  // `done_data` once the page has run them.
+  bool run_deliveries(std::string_view event, const EventTarget& target,
+                      const nlohmann::json& payload, GAsyncReadyCallback done, gpointer done_data);
+  void flush_states();
+  static void on_state_delivered(GObject* view, GAsyncResult* result, gpointer data);
 
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
@@ -102,6 +111,19 @@ class GtkShellApp final : public App, public Shell, private BuiltinHost {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Counts page loads: an answer meant for a page that has since been replaced is dropped.
   std::uint64_t page_generation_ = 0;
+
+  // State events: the newest payload of each that the page has not been sent yet. A flush is
+  // pending from the moment one is stored until the main thread has taken them all.
+  std::mutex states_mutex_;
+  std::map<std::string, std::string, std::less<>> pending_states_;
+  bool states_flush_pending_ = false;
+  // State deliveries the page has not finished running (main thread); while there are too many,
+  // new payloads wait and replace each other.
+  int states_in_flight_ = 0;
+
+  // The newest tray status text not yet shown, and whether an update is posted.
+  std::mutex tray_status_mutex_;
+  std::optional<std::string> pending_tray_status_;
   bool loop_running_ = false;
   bool exiting_ = false;
   int exit_code_ = 0;

@@ -93,6 +93,8 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::set_status(const std::string& text) {
+  // Status lines repeat the same text many times a second; an unchanged text costs nothing.
+  if (text == status_text() && text == tooltip()) return;
   if (status_item_ != nullptr) gtk_menu_item_set_label(status_item_, text.c_str());
   // The indicator's title is what tray hosts show as the icon's tooltip.
   app_indicator_set_title(indicator_, text.c_str());

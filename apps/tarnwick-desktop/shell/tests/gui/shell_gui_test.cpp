@@ -160,6 +160,29 @@ TEST_F(BridgeTest, EventsReachTheListenersCallbackUntilUnlisten) {
   EXPECT_EQ(run_js("return window.__got[2].payload;"), 5);
 }
 
+TEST_F(BridgeTest, StateEventsReachThePageAsTheNewestPayloadOnly) {
+  start_app();
+  run_js(R"(
+    const ipc = window.__TARNWICK_IPC__;
+    window.__got = [];
+    const handler = ipc.registerCallback((m) => window.__got.push([m.event, m.payload]));
+    await ipc.invoke("plugin:event|listen", {event: "node-status", target: {kind: "Any"}, handler});
+    await ipc.invoke("plugin:event|listen", {event: "probe", target: {kind: "Any"}, handler});)");
+  // Nothing reaches the page before the loop runs again, so the burst is one delivery.
+  for (int n = 0; n < 1000; ++n) app->emit_state("node-status", json{{"n", n}}.dump());
+  // Plain events are never merged.
+  for (int n = 0; n < 3; ++n) app->emit("probe", std::to_string(n));
+  ASSERT_TRUE(pump_until([&] { return run_js("return window.__got.length;") == 4; }));
+  app->emit_state("node-status", R"({"n":1000})");
+  ASSERT_TRUE(pump_until([&] { return run_js("return window.__got.length;") == 5; }));
+  const json got = run_js("return window.__got;");
+  EXPECT_EQ(got[4], json::array({"node-status", {{"n", 1000}}}));
+  std::vector<json> status, probes;
+  for (const json& entry : got) (entry[0] == "probe" ? probes : status).push_back(entry[1]);
+  EXPECT_EQ(status, (std::vector<json>{{{"n", 999}}, {{"n", 1000}}}));
+  EXPECT_EQ(probes, (std::vector<json>{0, 1, 2}));
+}
+
 TEST_F(BridgeTest, BadPageInputGetsAnErrorAnswer) {
   start_app();
   // Straight to the shell's handler, past the page's well-behaved bridge.

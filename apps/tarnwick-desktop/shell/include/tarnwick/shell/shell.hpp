@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarnwick/base/error.hpp"
@@ -60,6 +61,13 @@ class Shell {
   // An app-wide event to every listener of every page, with JSON text as payload. Any thread; a
   // failure (no page, no listener) is dropped.
   virtual void emit(std::string_view event, std::string payload_json) = 0;
+
+  // An event that carries the newest state of something: while an earlier payload of the same
+  // event has not reached the page yet, this one replaces it, so a producer faster than the page
+  // builds no backlog. Any thread.
+  virtual void emit_state(std::string_view event, std::string payload_json) {
+    emit(event, std::move(payload_json));
+  }
 
   // Builds the tray icon "main" with the default window icon, the tooltip "Tarnwick" and this
   // menu, opened by a left or a right click; a click on an item calls `on_click` with its id on
