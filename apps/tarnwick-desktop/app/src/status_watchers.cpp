@@ -2,7 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <array>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -97,21 +96,16 @@ void apply_node_status(shell::Shell& shell, StatusCell& cell, core::NodeStatusSn
 asio::awaitable<void> watch_node_status(shell::Shell& shell, std::shared_ptr<NodeHolder> node,
                                         std::shared_ptr<StatusCell> cell) {
   const std::string address = (co_await node->lock())->status_socket;
-  auto delay = kStatusReconnectDelay;
   for (;;) {
     auto socket = co_await connect_to(address);
     if (socket) {
       co_await read_status_lines(shell, *cell, *socket);
       socket->close();
       apply_node_status(shell, *cell, offline_status());
-      delay = kStatusReconnectDelay;
     }
     // Also after an ended connection: a peer that accepts and closes at once would otherwise
     // keep this loop publishing offline records as fast as it can.
-    co_await sleep_for(delay);
-    // No node listening is the usual idle state: the attempts thin out so that it hardly wakes
-    // the app.
-    if (!socket) delay = std::min(delay * 2, kStatusReconnectMaxDelay);
+    co_await sleep_for(kStatusReconnectDelay);
   }
 }
 

@@ -12,8 +12,6 @@
 namespace tarnwick::desktop {
 
 inline constexpr std::chrono::milliseconds kStatusReconnectDelay{500};
-// The longest wait between attempts while nothing listens on the status socket.
-inline constexpr std::chrono::milliseconds kStatusReconnectMaxDelay{2000};
 inline constexpr std::size_t kStatusReadBufferBytes = 8192;
 // Status lines are a few hundred bytes; a longer one means the peer is not a node.
 inline constexpr std::size_t kMaxStatusLineBytes = 1024 * 1024;
@@ -23,8 +21,7 @@ inline constexpr std::chrono::seconds kChildCheckPeriod{1};
 void apply_node_status(shell::Shell& shell, StatusCell& cell, core::NodeStatusSnapshot record);
 
 // Connects to the node's status socket again and again and applies every status line it reads;
-// each end of a connection applies the offline record. Refused attempts come further apart, up
-// to kStatusReconnectMaxDelay. Never ends.
+// each end of a connection applies the offline record. Never ends.
 boost::asio::awaitable<void> watch_node_status(shell::Shell& shell,
                                                std::shared_ptr<NodeHolder> node,
                                                std::shared_ptr<StatusCell> cell);
