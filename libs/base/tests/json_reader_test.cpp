@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 #include <limits>
+#include <optional>
 
 namespace sample {
 
