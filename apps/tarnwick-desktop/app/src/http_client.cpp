@@ -95,13 +95,12 @@ HttpCompletion resume_on_callers_executor(Handler handler) {
                                   boost::asio::execution::outstanding_work.tracked);
   return [handler = std::move(handler),
           work = std::move(work)](Result<HttpResponse> result) mutable {
-    // Only an untracked copy may stay on this thread: once the handler has run, the caller is
-    // free to destroy its execution context.
-    const auto target =
-        boost::asio::prefer(work, boost::asio::execution::outstanding_work.untracked);
-    boost::asio::post(
-        target, [handler = std::move(handler), work = std::move(work),
-                 result = std::move(result)]() mutable { std::move(handler)(std::move(result)); });
+    // The handler may run, and its coroutine end, before post has returned on this thread; the
+    // work stays counted until then, so the caller's context cannot run out of work and be
+    // destroyed while post still uses it.
+    boost::asio::post(work, [handler = std::move(handler), result = std::move(result)]() mutable {
+      std::move(handler)(std::move(result));
+    });
   };
 }
 

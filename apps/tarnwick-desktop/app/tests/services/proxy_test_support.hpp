@@ -45,7 +45,10 @@ inline AppState state_with_client(HttpClientOptions options = {}) {
 template <class Command>
 Result<std::string> run(Command command) {
   boost::asio::thread_pool pool(1);
-  return boost::asio::co_spawn(pool, std::move(command), boost::asio::use_future).get();
+  auto answer = boost::asio::co_spawn(pool, std::move(command), boost::asio::use_future).get();
+  // Destroying a pool stops it at once; the client's thread may still be inside its post to it.
+  pool.join();
+  return answer;
 }
 
 inline Result<std::string> get(const AppState& state, std::string path,

@@ -52,8 +52,10 @@ class BackendHarness {
 
   home::testing::TempHome home;
   RecordingShell shell;
-  std::shared_ptr<AppState> state;
+  // Declared before the state, as in the program: the HTTP client's thread posts its answers
+  // here, so the pool must outlive the client.
   boost::asio::thread_pool pool{4};
+  std::shared_ptr<AppState> state;
   std::string status_address;  // where the node's status lines are read
   std::string serve_address;   // where the local server binds
 };
