@@ -83,6 +83,10 @@ int run(const shell::ShellOptions& options) {
   // ends every task after the event loop has ended.
   boost::asio::thread_pool runtime(worker_count());
   const auto executor = runtime.get_executor();
+  // The two status watchers wake every half second and every second while nothing happens. On a
+  // thread of their own each wake-up runs where it woke; in the pool, every step of a retry would
+  // be handed to another worker, several thread switches per wake-up of an idle app.
+  boost::asio::thread_pool watcher_thread(1);
 
   auto state = std::make_shared<AppState>(
       build_app_state(program_dir(), home::environment_text("TARNWICK_BIN")));
@@ -97,7 +101,8 @@ int run(const shell::ShellOptions& options) {
             return invoke_handler(shell, state, executor, invocation);
           },
       .setup = [node = state->supervisor, cell = state->last_status,
-                executor](shell::Shell& shell) { return setup_app(shell, executor, node, cell); },
+                watchers = watcher_thread.get_executor()](
+                   shell::Shell& shell) { return setup_app(shell, watchers, node, cell); },
       .exit_requested = [node = state->supervisor, serve = state->local_serve,
                          executor] { handle_exit_request(executor, node, serve); },
   };
@@ -107,7 +112,9 @@ int run(const shell::ShellOptions& options) {
   if (!app) fatal("error while building the Tarnwick desktop app", app.error());
   const int exit_code = (*app)->run();
   // No task may touch the shell once the app is gone: stop the runtime while the app exists.
+  watcher_thread.stop();
   runtime.stop();
+  watcher_thread.join();
   runtime.join();
   return exit_code;
 }

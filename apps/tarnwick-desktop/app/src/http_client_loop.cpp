@@ -1,5 +1,6 @@
 #include "http_client_loop.hpp"
 
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -61,8 +62,10 @@ void CurlLoop::run() {
     int running = 0;
     curl_multi_perform(multi_, &running);
     finish_done_transfers();
-    // Waits for socket activity, libcurl's next timer or a wakeup from submit or stop.
-    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    // Waits for socket activity, libcurl's next timer or a wakeup from submit or stop. With no
+    // transfer in flight only a wakeup can bring work, so an idle client does not wake at all.
+    const int wait_ms = active_.empty() ? std::numeric_limits<int>::max() : 1000;
+    curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
   }
   fail_all_active();
 }

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -41,12 +43,31 @@ std::optional<std::pair<std::string, std::string>> split_address(const std::stri
   return std::pair(std::move(host), address.substr(colon + 1));
 }
 
+// The endpoint of an address given as an IP literal and a port number; the usual status address
+// is one, and the watcher retries every half second, so it skips the resolver's thread for them.
+std::optional<tcp::endpoint> literal_endpoint(const std::string& host, const std::string& port) {
+  boost::system::error_code failure;
+  const auto ip = asio::ip::make_address(host, failure);
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (failure || error != std::errc{} || end != port.data() + port.size() || number > 65535) {
+    return std::nullopt;
+  }
+  return tcp::endpoint(ip, static_cast<unsigned short>(number));
+}
+
 // A socket connected to the address (each resolved address tried in turn), or nothing.
 asio::awaitable<std::optional<tcp::socket>> connect_to(const std::string& address) {
   const auto parts = split_address(address);
   if (!parts) co_return std::nullopt;
   const auto executor = co_await asio::this_coro::executor;
   boost::system::error_code failure;
+  if (const auto endpoint = literal_endpoint(parts->first, parts->second)) {
+    tcp::socket socket(executor);
+    co_await socket.async_connect(*endpoint, asio::redirect_error(asio::use_awaitable, failure));
+    if (failure) co_return std::nullopt;
+    co_return std::optional(std::move(socket));
+  }
   tcp::resolver resolver(executor);
   const auto endpoints = co_await resolver.async_resolve(
       parts->first, parts->second, asio::redirect_error(asio::use_awaitable, failure));

@@ -25,10 +25,12 @@ constexpr char kTrainingLine[] =
     R"("tokens_per_s":1234.5,"local_loss":0.5,"mem_pressure":0.1,"peak_mem_bytes":2,)"
     R"("flops":3,"thermal":"ok"},"updated_unix_ms":5})";
 
-// A harness whose node holder points at the fake node.
-void point_at(BackendHarness& backend, const FakeStatusNode& node) {
+// A harness whose node holder points at the fake node, by address or under another host name.
+void point_at(BackendHarness& backend, const FakeStatusNode& node, const std::string& host = {}) {
+  std::string address = node.address();
+  if (!host.empty()) address = host + address.substr(address.rfind(':'));
   testing::with_locked(backend.pool, *backend.state->supervisor, [&](core::NodeSupervisor& holder) {
-    holder.status_socket = node.address();
+    holder.status_socket = address;
     return 0;
   });
 }
@@ -65,6 +67,21 @@ TEST(StatusWatcher, AppliesLinesThenOfflineAtTheEndOfEachConnection) {
   EXPECT_EQ(first["telemetry"]["tokens_per_s"], 1234.5);
   // The cell holds the last record stored.
   EXPECT_EQ(backend.state->last_status->read().state, core::NodeState::offline);
+}
+
+TEST(StatusWatcher, ReachesTheNodeByAddressAndByName) {
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    FakeStatusNode node([](int connection, int index) {
+      if (index == 0) send_all(connection, std::string(R"({"state":"idle"})") + "\n");
+    });
+    BackendHarness backend(TARNWICK_STANDIN_PATH);
+    point_at(backend, node, host);
+    backend.start_watchers();
+
+    EXPECT_TRUE(backend.shell.wait_for_events([](const auto& events) {
+      return states_start_with(events, {"idle", "offline"});
+    })) << host;
+  }
 }
 
 TEST(StatusWatcher, InvalidUtf8EndsTheConnection) {
