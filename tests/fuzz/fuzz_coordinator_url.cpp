@@ -7,7 +7,6 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <idn2.h>
 #include <netdb.h>
 #include <strings.h>
 
@@ -21,6 +20,7 @@
 
 #include "fuzz_check.hpp"
 #include "tarnwick/core/coordinator_address.hpp"
+#include "tarnwick/core/idn_host.hpp"
 
 using tarnwick::fuzz::check;
 
@@ -111,18 +111,6 @@ std::optional<Reach> numeric_reach(const std::string& name) {
   return reach;
 }
 
-// libcurl's conversion of a non-ASCII name before it resolves it.
-std::optional<std::string> idn_ascii(const std::string& name) {
-  const auto* input = reinterpret_cast<const std::uint8_t*>(name.c_str());
-  std::uint8_t* ascii = nullptr;
-  int rc = idn2_lookup_u8(input, &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-  if (rc != IDN2_OK) rc = idn2_lookup_u8(input, &ascii, IDN2_TRANSITIONAL);
-  if (rc != IDN2_OK) return std::nullopt;
-  std::string copy(reinterpret_cast<const char*>(ascii));
-  idn2_free(ascii);
-  return copy;
-}
-
 std::string lowercase(std::string text) {
   std::ranges::transform(text, text.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -183,8 +171,10 @@ Reach judge_host(const std::string& host) {
   if (is_ascii(host)) {
     resolved.push_back(without_trailing_dot(host));
   } else {
-    if (const auto ascii = idn_ascii(without_trailing_dot(host))) resolved.push_back(*ascii);
-    if (const auto ascii = idn_ascii(host)) resolved.push_back(without_trailing_dot(*ascii));
+    if (const auto ascii = tarnwick::core::idn_ascii_host(without_trailing_dot(host)))
+      resolved.push_back(*ascii);
+    if (const auto ascii = tarnwick::core::idn_ascii_host(host))
+      resolved.push_back(without_trailing_dot(*ascii));
   }
   Reach worst = Reach::unresolvable;
   for (const auto& name : resolved) worst = std::max(worst, judge_name(name));

@@ -1,6 +1,5 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <idn2.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 
 #include "ascii_case.hpp"
 #include "tarnwick/core/coordinator_address.hpp"
+#include "tarnwick/core/idn_host.hpp"
 
 namespace tarnwick::core {
 namespace {
@@ -39,19 +39,6 @@ std::expected<std::string, CURLUcode> curl_host(const std::string& url) {
   }
   const std::unique_ptr<char, CurlFree> owned(host);
   return std::string(host);
-}
-
-// The ASCII form that libcurl looks a non-ASCII name up by, with the same libidn2 flags: the
-// mapping can turn full-width digits and dots into an IPv4 address. libcurl converts from the
-// locale's encoding; the app runs in a UTF-8 one, and in another libcurl refuses the name anyway.
-std::optional<std::string> idn_ascii_host(const std::string& host) {
-  const auto* input = reinterpret_cast<const std::uint8_t*>(host.c_str());
-  std::uint8_t* ascii = nullptr;
-  int rc = idn2_lookup_u8(input, &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-  if (rc != IDN2_OK) rc = idn2_lookup_u8(input, &ascii, IDN2_TRANSITIONAL);
-  if (rc != IDN2_OK) return std::nullopt;
-  const std::unique_ptr<std::uint8_t, decltype(&idn2_free)> owned(ascii, &idn2_free);
-  return std::string(reinterpret_cast<const char*>(ascii));
 }
 
 bool is_ascii(std::string_view text) {
