@@ -1,7 +1,8 @@
 #include "tarnwick/base/child_process.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,10 @@ extern "C" {
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <expected>
+#include <ranges>
 #include <string_view>
 #include <tuple>
 
@@ -67,47 +71,105 @@ std::vector<char*> c_string_list(std::vector<std::string>& texts) {
   return list;
 }
 
-// A blocked signal mask and ignored signals survive exec. Whichever thread spawns, the child starts
-// with nothing blocked and the default SIGPIPE, so that it can be stopped and piped normally.
-class SpawnAttributes {
- public:
-  SpawnAttributes() {
-    posix_spawnattr_init(&attributes_);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes_, &signals);
-    sigaddset(&signals, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes_, &signals);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+// Where exec looks for `program`, in order: the path itself when it names a folder, else each
+// folder of PATH, as execvp searches them. Worked out before the fork, since the child may only
+// make system calls.
+std::vector<std::string> exec_candidates(const std::string& program) {
+  if (program.contains('/')) return {program};
+  const char* path = std::getenv("PATH");
+  const std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+  std::vector<std::string> candidates;
+  for (const auto folder : std::views::split(folders, ':')) {
+    const std::string_view name(folder.begin(), folder.end());
+    // An empty entry is the current folder.
+    candidates.push_back(name.empty() ? program : std::string(name) + "/" + program);
   }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  return candidates;
+}
 
-  const posix_spawnattr_t* get() const { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_;
-};
-
-// Not every library opens its descriptors with close-on-exec (Asio's sockets do not), so the child
-// closes everything above the standard streams; otherwise it would hold the app's connections
-// and listeners open.
-class StandardStreamsOnly {
- public:
-  StandardStreamsOnly() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+// Tells the parent why the child could not start, and ends the child.
+[[noreturn]] void fail_start(int report_fd, int failure) {
+  while (write(report_fd, &failure, sizeof failure) < 0 && errno == EINTR) {
   }
-  StandardStreamsOnly(const StandardStreamsOnly&) = delete;
-  StandardStreamsOnly& operator=(const StandardStreamsOnly&) = delete;
-  ~StandardStreamsOnly() { posix_spawn_file_actions_destroy(&actions_); }
+  _exit(127);
+}
 
-  const posix_spawn_file_actions_t* get() const { return &actions_; }
+// The forked child, up to exec: only async-signal-safe calls from here on. A failure is reported
+// to the parent as the errno value through `report_fd`, which exec closes on success.
+[[noreturn]] void exec_child(const std::vector<char*>& candidates, char* const* argv,
+                             char* const* envp, pid_t parent, int report_fd) {
+  // The node and the local server must not outlive the app, however it ends: the kernel asks the
+  // child to stop when its parent is gone. Checked afterwards, in case the parent has already gone.
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail_start(report_fd, errno);
+  if (getppid() != parent) _exit(127);
+  // The app's handlers must not run in the child, and a blocked mask or an ignored SIGPIPE would
+  // survive exec: the child starts with default handling and nothing blocked.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0) continue;
+    if (current.sa_handler != SIG_DFL &&
+        (current.sa_handler != SIG_IGN || signal_number == SIGPIPE)) {
+      sigaction(signal_number, &default_action, nullptr);
+    }
+  }
+  sigset_t nothing;
+  sigemptyset(&nothing);
+  sigprocmask(SIG_SETMASK, &nothing, nullptr);
+  // Not every library opens its descriptors with close-on-exec (Asio's sockets do not); the
+  // child would hold the app's connections and listeners open.
+  if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail_start(report_fd, errno);
 
- private:
-  posix_spawn_file_actions_t actions_;
-};
+  // As execvp: a folder that denies access does not end the search, but is reported when no
+  // other folder has the program.
+  int failure = ENOENT;
+  bool denied = false;
+  for (char* candidate : candidates) {
+    if (candidate == nullptr) break;
+    execve(candidate, argv, envp);
+    failure = errno;
+    if (failure == EACCES) {
+      denied = true;
+    } else if (failure != ENOENT && failure != ENOTDIR && failure != ESTALE) {
+      fail_start(report_fd, failure);
+    }
+  }
+  fail_start(report_fd, denied ? EACCES : failure);
+}
+
+// Starts the child; gives its id or the errno value of the failure.
+std::expected<pid_t, int> fork_and_exec(std::vector<std::string>& candidate_texts,
+                                        char* const* argv, char* const* envp) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return std::unexpected(errno);
+  const std::vector<char*> candidates = c_string_list(candidate_texts);
+  const pid_t parent = getpid();
+  // No handler of the app may run in the child before it has reset them.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = fork();
+  if (pid == 0) exec_child(candidates, argv, envp, parent, report[1]);
+  const int fork_failure = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    return std::unexpected(fork_failure);
+  }
+  int child_failure = 0;
+  ssize_t got = 0;
+  while ((got = read(report[0], &child_failure, sizeof child_failure)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof child_failure)) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return std::unexpected(child_failure);
+  }
+  return pid;
+}
 
 int exit_code_of(const siginfo_t& info) {
   return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
@@ -160,19 +222,17 @@ Result<ChildProcess> ChildProcess::spawn(
   std::vector<std::string> argv_texts{program};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   std::vector<std::string> env_texts = child_environment(extra_env);
+  std::vector<std::string> candidates = exec_candidates(program);
   const std::vector<char*> argv = c_string_list(argv_texts);
   const std::vector<char*> envp = c_string_list(env_texts);
-  const SpawnAttributes attributes;
-  const StandardStreamsOnly file_actions;
 
-  // glibc's posix_spawnp runs exec in a vfork-style child and reports its failure (missing,
-  // not executable, bad format) here instead of starting a child that exits with 127.
-  pid_t pid = 0;
-  const int failure = posix_spawnp(&pid, program.c_str(), file_actions.get(), attributes.get(),
-                                   argv.data(), envp.data());
+  const std::expected<pid_t, int> started =
+      program.empty() ? std::unexpected(ENOENT)
+                      : fork_and_exec(candidates, argv.data(), envp.data());
   // An extra variable may carry a secret (the local server's access token): leave no copy behind.
   for (std::string& entry : env_texts) explicit_bzero(entry.data(), entry.size());
-  if (failure != 0) return std::unexpected(Error::from_errno(failure));
+  if (!started) return std::unexpected(Error::from_errno(started.error()));
+  const pid_t pid = *started;
   // The pid cannot be reused before this process reaps it, so opening the pidfd now is safe.
   const int pidfd = pidfd_open(pid, 0);
   if (pidfd < 0) {
@@ -184,6 +244,12 @@ Result<ChildProcess> ChildProcess::spawn(
   }
   return ChildProcess(pid, pidfd);
 }
+
+ChildKillSwitch::~ChildKillSwitch() {
+  if (pidfd_ >= 0) close(pidfd_);
+}
+
+void ChildKillSwitch::fire() const noexcept { pidfd_send_signal(pidfd_, SIGKILL, nullptr, 0); }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, 0)),
@@ -247,6 +313,13 @@ Result<void> ChildProcess::kill() {
     return std::unexpected(Error::from_errno(errno));
   }
   return {};
+}
+
+Result<ChildKillSwitch> ChildProcess::kill_switch() const {
+  if (pidfd_ < 0) return std::unexpected(Error::from_errno(ESRCH));
+  const int copy = fcntl(pidfd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return std::unexpected(Error::from_errno(errno));
+  return ChildKillSwitch(copy);
 }
 
 void ChildProcess::kill_and_reap() noexcept {

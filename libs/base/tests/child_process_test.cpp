@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -277,6 +278,30 @@ TEST(ChildProcess, ChildGetsOnlyTheStandardStreams) {
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
   EXPECT_EQ(run(child.wait()), 0);
+}
+
+// The kernel's parent-death signal, which also ends the children of an app that is killed: it
+// follows the thread that started the child.
+TEST(ChildProcess, ChildIsAskedToStopWhenItsStartingThreadEnds) {
+  std::optional<ChildProcess> child;
+  std::thread starter([&] {
+    auto started = ChildProcess::spawn("sleep", {"30"});
+    if (started) child = std::move(*started);
+  });
+  starter.join();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(run(child->wait()), 128 + SIGTERM);
+}
+
+// The switch reaches the child from another thread, and nothing once the child has been reaped.
+TEST(ChildProcess, KillSwitchEndsTheChildAndIsHarmlessAfterwards) {
+  auto child = shell("sleep 30");
+  auto kill_switch = child.kill_switch();
+  ASSERT_TRUE(kill_switch);
+  std::thread([&] { kill_switch->fire(); }).join();
+  EXPECT_EQ(run(child.wait()), 128 + SIGKILL);
+  kill_switch->fire();
+  EXPECT_FALSE(child.kill_switch());
 }
 
 TEST(ChildProcess, BareProgramNameIsLookedUpOnPath) {

@@ -15,6 +15,7 @@
 #include "tarnwick/desktop/app_context.hpp"
 #include "tarnwick/desktop/app_state_setup.hpp"
 #include "tarnwick/desktop/commands.hpp"
+#include "tarnwick/desktop/exit_signals.hpp"
 #include "tarnwick/desktop/http_client.hpp"
 #include "tarnwick/desktop/logger.hpp"
 #include "tarnwick/desktop/setup.hpp"
@@ -103,13 +104,15 @@ int run(const shell::ShellOptions& options) {
       .setup = [node = state->supervisor, cell = state->last_status,
                 watchers = watcher_thread.get_executor()](
                    shell::Shell& shell) { return setup_app(shell, watchers, node, cell); },
-      .exit_requested = [node = state->supervisor, serve = state->local_serve,
-                         executor] { handle_exit_request(executor, node, serve); },
+      .exit_requested = [node = state->supervisor, serve = state->local_serve, exit = state->exit,
+                         executor] { handle_exit_request(executor, node, serve, exit); },
   };
 
   shell::AppContext context = build_context();
   auto app = shell::build_app(std::move(context), std::move(hooks), options);
   if (!app) fatal("error while building the Tarnwick desktop app", app.error());
+  watch_exit_signals(
+      watcher_thread.get_executor(), [&app = **app] { app.exit(0); }, state->exit);
   const int exit_code = (*app)->run();
   // No task may touch the shell once the app is gone: stop the runtime while the app exists.
   watcher_thread.stop();
@@ -120,6 +123,8 @@ int run(const shell::ShellOptions& options) {
 }
 
 int app_main(const shell::ShellOptions& options) {
+  // Before any thread starts, so that no thread can be ended by them.
+  block_exit_signals();
   if (auto installed = install_logger(); !installed) fatal(installed.error().text());
   return run(options);
 }

@@ -52,6 +52,8 @@ boost::asio::awaitable<Result<void>> prepare_settings(core::NodeConfig& config) 
 boost::asio::awaitable<Result<void>> start_node_locked(const AppState& state,
                                                        core::NodeConfig& config) {
   auto node = co_await state.supervisor->lock();
+  // Waited for behind the exit's shutdown: a node started now would outlive the app.
+  if (state.exit->begun()) co_return std::unexpected(Error::invalid_input(kAppQuittingText));
   config.status_socket = node->status_socket;
   if (auto saved = core::save_node_config(config); !saved) co_return saved;
   if (auto started = core::start_node(*node, config); !started) co_return started;

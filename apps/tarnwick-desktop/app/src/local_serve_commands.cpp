@@ -8,6 +8,8 @@ namespace tarnwick::desktop {
 
 boost::asio::awaitable<Result<void>> start_local_serve(const AppState& state, std::string source) {
   auto serve = co_await state.local_serve->lock();
+  // Waited for behind the exit's shutdown: a server started now would outlive the app.
+  if (state.exit->begun()) co_return std::unexpected(Error::invalid_input(kAppQuittingText));
   co_return core::serve_start(*serve, source);
 }
 

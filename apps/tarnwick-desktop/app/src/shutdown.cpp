@@ -9,18 +9,24 @@
 namespace tarnwick::desktop {
 
 boost::asio::awaitable<void> shutdown_children(std::shared_ptr<NodeHolder> node,
-                                               std::shared_ptr<ServeHolder> serve) {
+                                               std::shared_ptr<ServeHolder> serve,
+                                               std::shared_ptr<ExitState> exit) {
   auto node_guard = co_await node->lock();
+  if (node_guard->child) exit->watch(*node_guard->child);
   co_await stop_held_node(*node_guard);
   auto serve_guard = co_await serve->lock();
+  if (serve_guard->child) exit->watch(*serve_guard->child);
   co_await stop_held_local_serve(*serve_guard);
   // Released in reverse order: the serve guard was made last, so it goes first.
 }
 
 void handle_exit_request(const boost::asio::any_io_executor& executor,
-                         std::shared_ptr<NodeHolder> node, std::shared_ptr<ServeHolder> serve) {
-  auto done = boost::asio::co_spawn(executor, shutdown_children(std::move(node), std::move(serve)),
-                                    boost::asio::use_future);
+                         std::shared_ptr<NodeHolder> node, std::shared_ptr<ServeHolder> serve,
+                         std::shared_ptr<ExitState> exit) {
+  exit->begin();
+  auto done = boost::asio::co_spawn(
+      executor, shutdown_children(std::move(node), std::move(serve), std::move(exit)),
+      boost::asio::use_future);
   try {
     done.get();
   } catch (...) {

@@ -175,6 +175,13 @@ void GtkShellApp::request_exit(int code) {
   if (exiting_) return;
   exiting_ = true;
   exit_code_ = code;
+  // The shutdown below blocks this thread for up to the children's graces, and a window that is
+  // never redrawn looks hung: it leaves the screen first, and the display has seen that before
+  // the thread blocks.
+  if (window_ != nullptr) {
+    gtk_widget_hide(GTK_WIDGET(window_));
+    gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
+  }
   // Blocks until the program's shutdown has ended; it needs nothing from this thread.
   if (hooks_.exit_requested) hooks_.exit_requested();
   if (loop_running_) gtk_main_quit();

@@ -8,7 +8,9 @@
 #include "fake_tool.hpp"
 #include "support/backend_harness.hpp"
 #include "support/log_capture.hpp"
+#include "tarnwick/core/node_config.hpp"
 #include "tarnwick/core/node_supervisor.hpp"
+#include "tarnwick/core/proc.hpp"
 #include "tarnwick/desktop/shutdown.hpp"
 
 namespace tarnwick::desktop {
@@ -94,7 +96,7 @@ TEST_F(NodeLifecycle, ExitRequestStopsNodeThenServerAndPublishesNothing) {
 
   // Blocks like the main thread does, while the runtime does the work.
   handle_exit_request(backend.pool.get_executor(), backend.state->supervisor,
-                      backend.state->local_serve);
+                      backend.state->local_serve, backend.state->exit);
 
   EXPECT_FALSE(has_child(backend));
   EXPECT_FALSE(std::filesystem::exists(pid_file(backend)));
@@ -109,10 +111,53 @@ TEST_F(NodeLifecycle, ExitRequestStopsNodeThenServerAndPublishesNothing) {
 TEST_F(NodeLifecycle, ExitRequestWithNothingRunningReturns) {
   BackendHarness backend(TARNWICK_STANDIN_PATH);
   handle_exit_request(backend.pool.get_executor(), backend.state->supervisor,
-                      backend.state->local_serve);
+                      backend.state->local_serve, backend.state->exit);
   EXPECT_TRUE(backend.shell.events().empty());
   // The locks are free again.
   EXPECT_EQ(backend.call("get_local_serve").ok, true);
+}
+
+// A second stop signal: the shutdown ends the children at once instead of after their graces.
+TEST_F(NodeLifecycle, HurriedExitEndsDeafChildrenAtOnce) {
+  BackendHarness backend(core::testing::write_script(tools.path() / "tool", kDeafNode));
+  start_node(backend);
+  ASSERT_TRUE(backend.call("start_local_serve", {{"source", "model-a"}}).ok);
+
+  backend.state->exit->hurry();
+  const auto started = std::chrono::steady_clock::now();
+  handle_exit_request(backend.pool.get_executor(), backend.state->supervisor,
+                      backend.state->local_serve, backend.state->exit);
+
+  // Either grace alone (8 s, 4 s) would have taken longer.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, core::kServeStopGrace);
+  EXPECT_FALSE(has_child(backend));
+  EXPECT_FALSE(std::filesystem::exists(pid_file(backend)));
+  EXPECT_EQ(backend.call("get_local_serve").text.find(R"("running":true)"), std::string::npos);
+}
+
+// A command that gets its lock once the exit has begun would start a child out of the shutdown's
+// reach.
+TEST_F(NodeLifecycle, NothingStartsOnceTheExitHasBegun) {
+  BackendHarness backend(TARNWICK_STANDIN_PATH);
+  // With a payout and a city, go_online goes straight to its lock: no account, no lookup.
+  core::NodeConfig settings;
+  settings.payout = "payout-account";
+  settings.city = "Rome";
+  ASSERT_TRUE(core::save_node_config(settings).has_value());
+  handle_exit_request(backend.pool.get_executor(), backend.state->supervisor,
+                      backend.state->local_serve, backend.state->exit);
+
+  for (const auto& [command, args] :
+       {std::pair<std::string, nlohmann::json>{"go_online", nlohmann::json::object()},
+        {"start_local_serve", {{"source", "model-a"}}}}) {
+    SCOPED_TRACE(command);
+    const auto answer = backend.call(command, args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, "the app is quitting");
+  }
+  EXPECT_FALSE(has_child(backend));
+  EXPECT_FALSE(std::filesystem::exists(pid_file(backend)));
+  EXPECT_EQ(backend.call("get_local_serve").text.find(R"("running":true)"), std::string::npos);
 }
 
 }  // namespace

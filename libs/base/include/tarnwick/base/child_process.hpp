@@ -1,10 +1,11 @@
 #pragma once
 
-// Platform layer for child processes. Linux: posix_spawnp, which reports a failed exec to the
-// parent, plus a pidfd that Asio watches for the child's end and that waitid(P_PIDFD) reaps, so
-// no thread ever blocks on a running child. A Windows layer would use CreateProcessW with a
-// merged environment block, wait on the process handle with an object_handle, read the code with
-// GetExitCodeProcess and end the child with TerminateProcess(handle, 1).
+// Platform layer for child processes. Linux: fork and exec, with a failed exec reported to the
+// parent through a close-on-exec pipe and the parent-death signal set in between, plus a pidfd that
+// Asio watches for the child's end and that waitid(P_PIDFD) reaps, so no thread ever blocks on a
+// running child. A Windows layer would use CreateProcessW with a merged environment block, wait on
+// the process handle with an object_handle, read the code with GetExitCodeProcess and end the child
+// with TerminateProcess(handle, 1).
 
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
@@ -18,8 +19,26 @@
 
 namespace tarnwick {
 
+// Ends one child by force from any thread, whoever owns the child by then. It holds a pidfd of its
+// own: once the child's end has been collected, firing reaches no process at all.
+class ChildKillSwitch {
+ public:
+  explicit ChildKillSwitch(int pidfd) : pidfd_(pidfd) {}
+  ChildKillSwitch(ChildKillSwitch&& other) noexcept : pidfd_(std::exchange(other.pidfd_, -1)) {}
+  ChildKillSwitch& operator=(ChildKillSwitch&&) = delete;
+  ~ChildKillSwitch();
+
+  // SIGKILL; a child that has already ended is left alone.
+  void fire() const noexcept;
+
+ private:
+  int pidfd_;
+};
+
 // A started child process that is never left behind: dropping one that still runs kills and reaps
-// it. Not thread-safe; one owner uses it at a time. SIGCHLD must not be set to SIG_IGN, since the
+// it, and it gets SIGTERM when the thread that started it ends (with the app, however the app
+// ends), so start children from a thread that lives as long as the app. Not thread-safe; one owner
+// uses it at a time. SIGCHLD must not be set to SIG_IGN, since the
 // kernel would then reap children itself and their exit codes would be lost.
 class ChildProcess {
  public:
@@ -48,6 +67,9 @@ class ChildProcess {
       std::chrono::steady_clock::time_point deadline);
   // Forced end (SIGKILL). Succeeds without effect once the end has been collected.
   Result<void> kill();
+  // A switch that ends this child by force from another thread; fails once the end has been
+  // collected.
+  Result<ChildKillSwitch> kill_switch() const;
 
  private:
   ChildProcess(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}

@@ -8,6 +8,7 @@
 #include "tarnwick/core/local_serve.hpp"
 #include "tarnwick/core/node_supervisor.hpp"
 #include "tarnwick/core/status.hpp"
+#include "tarnwick/desktop/exit_state.hpp"
 
 namespace tarnwick::desktop {
 
@@ -43,6 +44,7 @@ struct AppState {
   std::shared_ptr<ServeHolder> local_serve;
   std::shared_ptr<StatusCell> last_status;
   std::shared_ptr<HttpClient> client;  // the shared HTTP client of the coordinator proxy
+  std::shared_ptr<ExitState> exit = std::make_shared<ExitState>();
 };
 
 }  // namespace tarnwick::desktop

@@ -19,6 +19,8 @@ class App {
   virtual ~App() = default;
   // Runs the event loop until the app exits; gives the exit code.
   virtual int run() = 0;
+  // Asks the app to exit with `code` as closing its window does. Any thread.
+  virtual void exit(int code) = 0;
 };
 
 // Builds the app from the configuration (the window is created when run() starts the loop).
