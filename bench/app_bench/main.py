@@ -18,9 +18,11 @@ import time
 from dataclasses import dataclass
 
 import proctree
-import x11
 from fake_node import FakeNode
 from webdriver import Driver
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "x11"))
+import x11  # noqa: E402  (shared with the end-to-end tests)
 
 APP_TITLE = "Tarnwick"
 BARE_TITLE = "bare-webview"

@@ -1,7 +1,7 @@
 // One run of the real app under WebKitWebDriver, with its own home folders and its own stand-in
 // coordinator. Every process a session starts is stopped by its id when the session ends.
-import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { chmodSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -127,8 +127,18 @@ export function removeFolders(folders) {
   rmSync(folders.base, { recursive: true, force: true });
 }
 
-/** Starts the coordinator stand-in, WebKitWebDriver and the app; gives the session. */
-export async function startSession(folders = freshFolders()) {
+/** Writes an executable script; gives its path. */
+export function writeScript(path, text) {
+  writeFileSync(path, text);
+  chmodSync(path, 0o755);
+  return path;
+}
+
+/**
+ * Starts the coordinator stand-in, WebKitWebDriver and the app; gives the session. `env` adds to
+ * the app's environment.
+ */
+export async function startSession(folders = freshFolders(), { env: extraEnv = {} } = {}) {
   const logDir = join(folders.base, "logs");
   mkdirSync(logDir, { recursive: true });
   const coordinator = startProcess(coordinatorBinary, ["--listen", "127.0.0.1:0"], process.env, "coordinator", logDir);
@@ -144,14 +154,18 @@ export async function startSession(folders = freshFolders()) {
     TARNWICK_API_URL: apiUrl,
     TARNWICK_GEO_URL: `${apiUrl}/json/`,
     NO_AT_BRIDGE: "1",
+    ...extraEnv,
   };
+  // The app runs below a shell that records its exit status, which WebKitWebDriver does not tell.
+  const exitFile = join(folders.base, "app-exit-status");
+  const launcher = writeScript(join(folders.base, "launch-app"), `#!/bin/sh\n"${appBinary}" "$@"\necho $? > "${exitFile}"\n`);
   const port = await freePort();
   const driverProcess = startProcess("WebKitWebDriver", [`--port=${port}`], env, "webdriver", logDir);
   const driver = await waitFor(
     () =>
       new Builder()
         .usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities({ browserName: "tarnwick-desktop", "webkitgtk:browserOptions": { binary: appBinary, args: [] } })
+        .withCapabilities({ browserName: "tarnwick-desktop", "webkitgtk:browserOptions": { binary: launcher, args: [] } })
         .build(),
     { what: "a WebDriver session with the app" },
   );
@@ -159,7 +173,7 @@ export async function startSession(folders = freshFolders()) {
     () => descendants(driverProcess.child.pid).find((pid) => processName(pid).startsWith("tarnwick-deskto")),
     { what: "the app's process" },
   );
-  return new Session({ folders, apiUrl, driver, appPid, coordinator, driverProcess });
+  return new Session({ folders, apiUrl, driver, appPid, exitFile, coordinator, driverProcess });
 }
 
 export class Session {
@@ -196,6 +210,96 @@ export class Session {
     await waitFor(async () => (await this.button(label).getAttribute("class")).includes("on"), {
       what: `the tab "${label}"`,
     });
+  }
+
+  /** Invokes one of the app's commands from the page; gives its answer, or throws its error text. */
+  async invoke(command, args = {}) {
+    const answer = await this.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       window.__TARNWICK_IPC__.invoke(arguments[0], arguments[1]).then(
+         (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
+      command,
+      args,
+    );
+    if (!answer.ok) throw new Error(answer.error);
+    return answer.value;
+  }
+
+  /**
+   * Invokes a command without waiting for it; its answer, when one comes, is kept under `key` for
+   * answerOf(). Gives once the page has handed the call over and had an answer to a later one, so
+   * the call has reached the app.
+   */
+  async dispatch(key, command, args = {}) {
+    await this.driver.executeScript(
+      `const answers = (window.__e2eAnswers ??= {});
+       window.__TARNWICK_IPC__.invoke(arguments[1], arguments[2]).then(
+         (value) => (answers[arguments[0]] = { ok: true, value }),
+         (error) => (answers[arguments[0]] = { ok: false, error: String(error) }));`,
+      key,
+      command,
+      args,
+    );
+    await this.invoke("get_default_ram_gb");
+  }
+
+  answerOf(key) {
+    return this.driver.executeScript("return (window.__e2eAnswers ?? {})[arguments[0]] ?? null", key);
+  }
+
+  /** The node's pid file, which the app keeps while the node runs. */
+  get pidFile() {
+    return join(this.folders.tarnwickHome, "node/desktop-node.pid");
+  }
+
+  /** The app's exit status once it has ended (128 + n when signal n ended it). */
+  exitStatus() {
+    return waitFor(() => {
+      try {
+        return readFileSync(this.exitFile, "utf8").trim();
+      } catch {
+        return "";
+      }
+    }, { what: "the app's exit status" }).then(Number);
+  }
+
+  /**
+   * Runs `trigger` (a command line; none: a window manager's close request) and gives the
+   * milliseconds until the app's window was off the screen.
+   */
+  windowUnmapTime(trigger = []) {
+    const x11 = join(root, "tools/x11/x11.py");
+    return Number(execFileSync("python3", [x11, "unmap-time", String(this.appPid), "Tarnwick", ...trigger], { encoding: "utf8" }));
+  }
+
+  /** The command line that clicks the tray menu's item `label`, as a tray host does over D-Bus. */
+  trayClickCommand(label) {
+    const call = (...args) => execFileSync("gdbus", ["call", "--session", ...args], { encoding: "utf8", stdio: "pipe" });
+    const bus = ["--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus"];
+    const pidOf = (name) => {
+      try {
+        return Number(call(...bus, "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", name).match(/uint32 (\d+)/)[1]);
+      } catch {
+        return 0; // the connection has gone meanwhile
+      }
+    };
+    const names = call(...bus, "--method", "org.freedesktop.DBus.ListNames").match(/:\d+\.\d+/g);
+    const app = names.filter((name) => pidOf(name) === this.appPid);
+    for (const name of app) {
+      let menu;
+      try {
+        const property = ["org.kde.StatusNotifierItem", "Menu"];
+        menu = call("--dest", name, "--object-path", "/org/ayatana/NotificationItem/tarnwick_desktop",
+          "--method", "org.freedesktop.DBus.Properties.Get", ...property).match(/'([^']+)'/)[1];
+      } catch {
+        continue; // a connection of the app's without the tray
+      }
+      const layout = call("--dest", name, "--object-path", menu, "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]");
+      const id = layout.match(new RegExp(`\\((\\d+), \\{[^}]*'label': <'${label}'>`))?.[1];
+      if (!id) throw new Error(`the tray menu has no item "${label}": ${layout}`);
+      return ["gdbus", "call", "--session", "--dest", name, "--object-path", menu, "--method", "com.canonical.dbusmenu.Event", "--", id, "clicked", "<int32 0>", "0"];
+    }
+    throw new Error("the app's tray icon is not on the session bus");
   }
 
   /** The whole visible text of the page. */
@@ -240,7 +344,10 @@ export class Session {
     const started = [this.appPid, ...this.appChildren()];
     this.closed = started;
     try {
-      await this.driver.quit();
+      // A session whose app has ended by itself cannot be ended any more.
+      await this.driver.quit().catch((e) => {
+        if (isAlive(this.appPid)) throw e;
+      });
     } finally {
       await waitFor(() => started.every((pid) => !isAlive(pid)), {
         what: "the app and its children to end",

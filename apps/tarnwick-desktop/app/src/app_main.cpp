@@ -123,8 +123,7 @@ int run(const shell::ShellOptions& options) {
 }
 
 int app_main(const shell::ShellOptions& options) {
-  // Before any thread starts, so that no thread can be ended by them.
-  block_exit_signals();
+  catch_exit_signals();
   if (auto installed = install_logger(); !installed) fatal(installed.error().text());
   return run(options);
 }

@@ -1,16 +1,17 @@
 #include "tarnwick/desktop/exit_signals.hpp"
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <cerrno>
 #include <utility>
 
 namespace tarnwick::desktop {
@@ -19,23 +20,32 @@ namespace {
 
 namespace asio = boost::asio;
 
-sigset_t exit_signal_set() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal_number);
-  return signals;
+constexpr std::array kExitSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// The handler's only work is a byte into this pipe, which the watcher reads. A handler rather than
+// a signalfd: libraries start threads before main (JavaScriptCore does), so no mask set here
+// covers every thread.
+int signal_pipe_read = -1;
+int signal_pipe_write = -1;
+
+extern "C" void on_exit_signal(int) {
+  const int saved_errno = errno;
+  const char byte = 1;
+  // A full pipe already holds more signals than anyone needs counted.
+  (void)::write(signal_pipe_write, &byte, 1);
+  errno = saved_errno;
 }
 
-asio::awaitable<void> read_exit_signals(int signal_fd, std::function<void()> quit,
+asio::awaitable<void> read_exit_signals(std::function<void()> quit,
                                         std::shared_ptr<ExitState> exit) {
-  asio::posix::stream_descriptor signals(co_await asio::this_coro::executor, signal_fd);
+  asio::posix::stream_descriptor signals(co_await asio::this_coro::executor, signal_pipe_read);
   bool quit_asked = false;
   for (;;) {
     const auto [failure] = co_await signals.async_wait(asio::posix::stream_descriptor::wait_read,
                                                        asio::as_tuple(asio::use_awaitable));
     if (failure) co_return;
-    signalfd_siginfo info{};
-    while (::read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    char byte = 0;
+    while (::read(signal_pipe_read, &byte, 1) == 1) {
       if (quit_asked || exit->begun()) {
         exit->hurry();
       } else {
@@ -48,22 +58,23 @@ asio::awaitable<void> read_exit_signals(int signal_fd, std::function<void()> qui
 
 }  // namespace
 
-void block_exit_signals() {
-  const sigset_t signals = exit_signal_set();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+void catch_exit_signals() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  signal_pipe_read = ends[0];
+  signal_pipe_write = ends[1];
+  struct sigaction action {};
+  action.sa_handler = on_exit_signal;
+  // Interrupted system calls resume, so no thread sees EINTR where it did not before.
+  action.sa_flags = SA_RESTART;
+  sigfillset(&action.sa_mask);
+  for (const int signal_number : kExitSignals) sigaction(signal_number, &action, nullptr);
 }
 
 void watch_exit_signals(const asio::any_io_executor& executor, std::function<void()> quit,
                         std::shared_ptr<ExitState> exit) {
-  const sigset_t signals = exit_signal_set();
-  const int signal_fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (signal_fd < 0) {
-    // The calling thread takes them again; their default action ends the app.
-    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-    return;
-  }
-  asio::co_spawn(executor, read_exit_signals(signal_fd, std::move(quit), std::move(exit)),
-                 asio::detached);
+  if (signal_pipe_read < 0) return;
+  asio::co_spawn(executor, read_exit_signals(std::move(quit), std::move(exit)), asio::detached);
 }
 
 }  // namespace tarnwick::desktop

@@ -9,15 +9,14 @@
 namespace tarnwick::desktop {
 
 // The signals that end the app as closing its window does: a logout or `kill` (SIGTERM), Ctrl+C
-// (SIGINT) and a closed terminal (SIGHUP). Blocked in the calling thread, so that they cannot end
-// the process at once; call it before any other thread starts, since every thread inherits the
-// block (children do not: they start with nothing blocked).
-void block_exit_signals();
+// (SIGINT) and a closed terminal (SIGHUP). From this call on they no longer end the process at
+// once, but are kept until watch_exit_signals reads them. If they cannot be caught, their default
+// action stays in force.
+void catch_exit_signals();
 
-// Reads the blocked exit signals on `executor`, which must outlive nothing it runs: the first one
-// calls `quit` (the exit shutdown follows, and exit code 0); one that comes while the exit already
-// runs hurries it, as a second Ctrl+C means. When the signals cannot be read, they are unblocked
-// again, so that they still end the app.
+// Reads the caught exit signals on `executor`: the first one calls `quit` (the exit shutdown
+// follows, and exit code 0); one that comes while the exit already runs hurries it, as a second
+// Ctrl+C means. Nothing it runs outlives the executor.
 void watch_exit_signals(const boost::asio::any_io_executor& executor, std::function<void()> quit,
                         std::shared_ptr<ExitState> exit);
 

@@ -1,4 +1,15 @@
-"""Asks a program's window to close the way a window manager does: a WM_DELETE_WINDOW message."""
+"""A program's top-level window as a window manager sees it: whether it is on the screen, and a
+request to close it (a WM_DELETE_WINDOW message).
+
+As a command, for the end-to-end tests: `python3 x11.py unmap-time PID TITLE [COMMAND...]` runs
+COMMAND (or, without one, asks the window to close), then prints how many milliseconds passed
+until the window was off the screen; it exits with 2 when the process has no such window and with
+3 when the window is still on the screen after 10 s.
+"""
+
+import subprocess
+import sys
+import time
 
 import ctypes
 import ctypes.util
@@ -45,6 +56,7 @@ _x11.XSendEvent.argtypes = [
     ctypes.c_void_p,
 ]
 _x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 _CLIENT_MESSAGE = 33
@@ -62,6 +74,37 @@ class _ClientMessage(ctypes.Structure):
         ("format", ctypes.c_int),
         ("data", ctypes.c_long * 5),
     ]
+
+
+class _WindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int),
+        ("y", ctypes.c_int),
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("visual", ctypes.c_void_p),
+        ("root", ctypes.c_ulong),
+        ("c_class", ctypes.c_int),
+        ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int),
+        ("backing_store", ctypes.c_int),
+        ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong),
+        ("save_under", ctypes.c_int),
+        ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int),
+        ("map_state", ctypes.c_int),
+        ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long),
+        ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int),
+        ("screen", ctypes.c_void_p),
+    ]
+
+
+_IS_UNMAPPED = 0
 
 
 class _Event(ctypes.Union):
@@ -141,3 +184,38 @@ class Display:
         event.message.data[0] = self._atom("WM_DELETE_WINDOW")
         _x11.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
         _x11.XFlush(self.display)
+
+    def is_mapped(self, window):
+        attributes = _WindowAttributes()
+        if not _x11.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)):
+            return False
+        return attributes.map_state != _IS_UNMAPPED
+
+
+def main(argv):
+    if len(argv) < 4 or argv[1] != "unmap-time":
+        print(__doc__, file=sys.stderr)
+        return 64
+    pid, title, command = int(argv[2]), argv[3], argv[4:]
+    display = Display()
+    try:
+        window = display.find_window(pid, title)
+        if window is None:
+            return 2
+        started = time.monotonic()
+        if command:
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        else:
+            display.request_close(window)
+        while display.is_mapped(window):
+            if time.monotonic() - started > 10:
+                return 3
+            time.sleep(0.005)
+        print(round((time.monotonic() - started) * 1000))
+        return 0
+    finally:
+        display.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
