@@ -127,8 +127,11 @@ export function removeFolders(folders) {
   rmSync(folders.base, { recursive: true, force: true });
 }
 
-/** Starts the coordinator stand-in, WebKitWebDriver and the app; gives the session. */
-export async function startSession(folders = freshFolders()) {
+/**
+ * Starts the coordinator stand-in, WebKitWebDriver and the app; gives the session. `env` adds to
+ * or replaces the app's environment (for example TARNWICK_API_URL, to send the app elsewhere).
+ */
+export async function startSession(folders = freshFolders(), env = {}) {
   const logDir = join(folders.base, "logs");
   mkdirSync(logDir, { recursive: true });
   const coordinator = startProcess(coordinatorBinary, ["--listen", "127.0.0.1:0"], process.env, "coordinator", logDir);
@@ -136,7 +139,7 @@ export async function startSession(folders = freshFolders()) {
     () => coordinator.output().match(/listening on (http:\S+)/)?.[1],
     { what: "the coordinator stand-in to listen" },
   );
-  const env = {
+  const appEnv = {
     ...process.env,
     HOME: folders.home,
     TARNWICK_HOME: folders.tarnwickHome,
@@ -144,9 +147,10 @@ export async function startSession(folders = freshFolders()) {
     TARNWICK_API_URL: apiUrl,
     TARNWICK_GEO_URL: `${apiUrl}/json/`,
     NO_AT_BRIDGE: "1",
+    ...env,
   };
   const port = await freePort();
-  const driverProcess = startProcess("WebKitWebDriver", [`--port=${port}`], env, "webdriver", logDir);
+  const driverProcess = startProcess("WebKitWebDriver", [`--port=${port}`], appEnv, "webdriver", logDir);
   const driver = await waitFor(
     () =>
       new Builder()
