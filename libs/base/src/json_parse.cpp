@@ -80,6 +80,8 @@ std::string syntax_problem(std::string_view what) {
   return "expected value";
 }
 
+// Builds a nlohmann::json, or an ordered_json that keeps members in the order of the text.
+template <class Json>
 class StrictJsonBuilder {
  public:
   StrictJsonBuilder(std::string_view text, const ReadProgress* progress, bool keep_spans)
@@ -108,8 +110,8 @@ class StrictJsonBuilder {
   bool end_array() { return close(); }
 
   bool key(std::string& name) {
-    auto& members = containers_.back()->get_ref<nlohmann::json::object_t&>();
-    auto [member, inserted] = members.try_emplace(name);
+    auto& members = containers_.back()->template get_ref<typename Json::object_t&>();
+    auto [member, inserted] = members.emplace(name, Json());
     if (inserted) {
       member_slot_ = &member->second;
     } else if (keep_spans_) {
@@ -134,6 +136,7 @@ class StrictJsonBuilder {
   std::optional<Error> take_error() { return std::move(error_); }
   std::size_t value_end() const { return value_end_; }
   JsonDocument take_document() { return {std::move(root_), std::move(root_span_)}; }
+  Json take_value() { return std::move(root_); }
 
  private:
   std::size_t consumed() const {
@@ -150,9 +153,9 @@ class StrictJsonBuilder {
 
   // Places a new value where the parse stands: the root, the next array element or the member
   // whose key came last.
-  nlohmann::json& place(nlohmann::json value) {
+  Json& place(Json value) {
     if (containers_.empty()) return root_ = std::move(value);
-    nlohmann::json& container = *containers_.back();
+    Json& container = *containers_.back();
     if (container.is_array()) return container.emplace_back(std::move(value));
     return *member_slot_ = std::move(value);
   }
@@ -164,7 +167,7 @@ class StrictJsonBuilder {
     return &span_stack_.back()->items.back();
   }
 
-  bool add_value(nlohmann::json value, std::size_t end) {
+  bool add_value(Json value, std::size_t end) {
     place(std::move(value));
     if (JsonSpan* span = place_span()) span->end = end;
     value_end_ = end;
@@ -173,7 +176,7 @@ class StrictJsonBuilder {
 
   bool open(nlohmann::json::value_t type) {
     if (containers_.size() == json_max_depth) return fail("recursion limit exceeded", consumed());
-    nlohmann::json& container = place(type);
+    Json& container = place(type);
     if (JsonSpan* span = place_span()) span_stack_.push_back(span);
     containers_.push_back(&container);
     return true;
@@ -192,23 +195,26 @@ class StrictJsonBuilder {
   std::string_view text_;
   const ReadProgress* progress_;
   bool keep_spans_;
-  nlohmann::json root_;
-  std::vector<nlohmann::json*> containers_;
-  nlohmann::json* member_slot_ = nullptr;
-  std::deque<nlohmann::json> repeated_values_;  // a deque: containers inside them must not move
+  Json root_;
+  std::vector<Json*> containers_;
+  Json* member_slot_ = nullptr;
+  std::deque<Json> repeated_values_;  // a deque: containers inside them must not move
   JsonSpan root_span_;
   std::vector<JsonSpan*> span_stack_;
   std::size_t value_end_ = 0;
   std::optional<Error> error_;
 };
 
-Result<JsonDocument> parse_strictly(std::string_view text, bool keep_spans) {
+// Parses `text` into a Json and gives what `take` takes from the finished builder.
+template <class Json, class Take>
+auto parse_strictly(std::string_view text, bool keep_spans, Take take)
+    -> Result<decltype(take(std::declval<StrictJsonBuilder<Json>&>()))> {
   // nlohmann would skip a byte-order mark; to a JSON reader it is not white space.
   if (text.starts_with('\xEF')) {
     return std::unexpected(Error::invalid_input(json_error_text(text, "expected value", 1)));
   }
   ReadProgress progress{.reached = text.data()};
-  StrictJsonBuilder builder(text, &progress, keep_spans);
+  StrictJsonBuilder<Json> builder(text, &progress, keep_spans);
   const TrackedIterator first(text.data(), &progress);
   const TrackedIterator last(text.data() + text.size(), &progress);
   if (!nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
@@ -223,19 +229,24 @@ Result<JsonDocument> parse_strictly(std::string_view text, bool keep_spans) {
     return std::unexpected(
         Error::invalid_input(json_error_text(text, "trailing characters", offset + 1)));
   }
-  return builder.take_document();
+  return take(builder);
 }
 
 }  // namespace
 
 Result<nlohmann::json> parse_json(std::string_view text) {
-  auto document = parse_strictly(text, /*keep_spans=*/false);
-  if (!document) return std::unexpected(std::move(document).error());
-  return std::move(document->value);
+  return parse_strictly<nlohmann::json>(text, /*keep_spans=*/false,
+                                        [](auto& builder) { return builder.take_value(); });
+}
+
+Result<nlohmann::ordered_json> parse_ordered_json(std::string_view text) {
+  return parse_strictly<nlohmann::ordered_json>(text, /*keep_spans=*/false,
+                                                [](auto& builder) { return builder.take_value(); });
 }
 
 Result<JsonDocument> parse_json_document(std::string_view text) {
-  return parse_strictly(text, /*keep_spans=*/true);
+  return parse_strictly<nlohmann::json>(text, /*keep_spans=*/true,
+                                        [](auto& builder) { return builder.take_document(); });
 }
 
 std::string json_error_text(std::string_view text, std::string_view message, std::size_t offset) {

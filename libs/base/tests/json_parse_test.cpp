@@ -24,6 +24,12 @@ TEST_P(ParseJsonRefuses, WithTheProblemAndItsPlace) {
   EXPECT_EQ(parsed.error().kind(), ErrorKind::invalid_input);
 }
 
+TEST_P(ParseJsonRefuses, AlsoWhenKeepingMemberOrder) {
+  const auto parsed = parse_ordered_json(GetParam().text);
+  ASSERT_FALSE(parsed) << GetParam().text;
+  EXPECT_EQ(parsed.error().text(), GetParam().error);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseJsonRefuses,
     testing::Values(
@@ -68,6 +74,15 @@ TEST(ParseJson, AcceptsOneValueWithJsonWhiteSpaceAround) {
   EXPECT_EQ(items[3], "x");
   EXPECT_TRUE(items[4].is_null());
   EXPECT_EQ(items[5], true);
+}
+
+TEST(ParseOrderedJson, KeepsMembersInTheOrderOfTheText) {
+  const auto parsed =
+      parse_ordered_json(R"({"zeta":1,"alpha":{"y":-2,"b":[3.5,{"k":-0,"a":"x"}]}})");
+  ASSERT_TRUE(parsed) << parsed.error().text();
+  EXPECT_EQ(parsed->dump(), R"({"zeta":1,"alpha":{"y":-2,"b":[3.5,{"k":-0.0,"a":"x"}]}})");
+  EXPECT_TRUE((*parsed)["zeta"].is_number_unsigned());
+  EXPECT_TRUE((*parsed)["alpha"]["y"].is_number_integer());
 }
 
 TEST(ParseJson, AcceptsNestingUpToTheLimit) {

@@ -23,7 +23,7 @@ export async function sessionWithNodeAndServer(script) {
     // Named like the real tool, so that the kernel names its process "tarnwick" too.
     env.TARNWICK_BIN = writeScript(join(tools, "tarnwick"), script);
   }
-  const session = await startSession(folders, { env });
+  const session = await startSession(folders, env);
   await session.waitForText("Created for you", "the first start's account");
   assert.equal(await session.invoke("go_online"), null);
   assert.equal(await session.invoke("start_local_serve", { source: "model-a" }), null);

@@ -136,9 +136,9 @@ export function writeScript(path, text) {
 
 /**
  * Starts the coordinator stand-in, WebKitWebDriver and the app; gives the session. `env` adds to
- * the app's environment.
+ * or replaces the app's environment (for example TARNWICK_API_URL, to send the app elsewhere).
  */
-export async function startSession(folders = freshFolders(), { env: extraEnv = {} } = {}) {
+export async function startSession(folders = freshFolders(), env = {}) {
   const logDir = join(folders.base, "logs");
   mkdirSync(logDir, { recursive: true });
   const coordinator = startProcess(coordinatorBinary, ["--listen", "127.0.0.1:0"], process.env, "coordinator", logDir);
@@ -146,7 +146,7 @@ export async function startSession(folders = freshFolders(), { env: extraEnv = {
     () => coordinator.output().match(/listening on (http:\S+)/)?.[1],
     { what: "the coordinator stand-in to listen" },
   );
-  const env = {
+  const appEnv = {
     ...process.env,
     HOME: folders.home,
     TARNWICK_HOME: folders.tarnwickHome,
@@ -154,13 +154,13 @@ export async function startSession(folders = freshFolders(), { env: extraEnv = {
     TARNWICK_API_URL: apiUrl,
     TARNWICK_GEO_URL: `${apiUrl}/json/`,
     NO_AT_BRIDGE: "1",
-    ...extraEnv,
+    ...env,
   };
   // The app runs below a shell that records its exit status, which WebKitWebDriver does not tell.
   const exitFile = join(folders.base, "app-exit-status");
   const launcher = writeScript(join(folders.base, "launch-app"), `#!/bin/sh\n"${appBinary}" "$@"\necho $? > "${exitFile}"\n`);
   const port = await freePort();
-  const driverProcess = startProcess("WebKitWebDriver", [`--port=${port}`], env, "webdriver", logDir);
+  const driverProcess = startProcess("WebKitWebDriver", [`--port=${port}`], appEnv, "webdriver", logDir);
   const driver = await waitFor(
     () =>
       new Builder()

@@ -109,7 +109,7 @@ Result<std::string> json_answer(const std::string& body) {
 
 boost::asio::awaitable<Result<std::string>> coordinator_request(
     std::shared_ptr<HttpClient> client, Method method, std::string path,
-    std::optional<nlohmann::json> body, std::optional<crypto::SecretString> token) {
+    std::optional<nlohmann::ordered_json> body, std::optional<crypto::SecretString> token) {
   auto target = core::read_active_target();
   if (!target) co_return std::unexpected(std::move(target).error());
   auto base = core::api_base_for_target(*target);
@@ -128,7 +128,7 @@ boost::asio::awaitable<Result<std::string>> coordinator_request(
     return is_success(status) || (method == Method::post && !is_server_trouble(status));
   };
   if (body) {
-    request.body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    request.body = body->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     request.headers.emplace_back("Content-Type: application/json");
   }
   if (token) {
@@ -163,7 +163,7 @@ boost::asio::awaitable<Result<std::string>> coordinator_get(
 }
 
 boost::asio::awaitable<Result<std::string>> coordinator_post(
-    const AppState& state, std::string path, nlohmann::json body,
+    const AppState& state, std::string path, nlohmann::ordered_json body,
     std::optional<crypto::SecretString> token) {
   return coordinator_request(state.client, Method::post, std::move(path), std::move(body),
                              std::move(token));

@@ -19,31 +19,32 @@ CommandOutcome null_or_error(const Result<void>& result) {
   return kNull;
 }
 
-awaitable<CommandOutcome> go_online_command(CommandContext context, nlohmann::json) {
+awaitable<CommandOutcome> go_online_command(CommandContext context, nlohmann::ordered_json) {
   co_return null_or_error(co_await go_online(context.shell, *context.state));
 }
 
-awaitable<CommandOutcome> go_offline_command(CommandContext context, nlohmann::json) {
+awaitable<CommandOutcome> go_offline_command(CommandContext context, nlohmann::ordered_json) {
   co_await go_offline(context.shell, *context.state);
   co_return kNull;
 }
 
-awaitable<CommandOutcome> get_status_command(CommandContext context, nlohmann::json) {
+awaitable<CommandOutcome> get_status_command(CommandContext context, nlohmann::ordered_json) {
   co_return core::serialize_status_snapshot(get_status(*context.state));
 }
 
-awaitable<CommandOutcome> start_local_serve_command(CommandContext context, nlohmann::json args) {
+awaitable<CommandOutcome> start_local_serve_command(CommandContext context,
+                                                    nlohmann::ordered_json args) {
   auto source = read_text_arg(args, {"start_local_serve", "source"});
   if (!source) co_return std::unexpected(std::move(source).error());
   co_return null_or_error(co_await start_local_serve(*context.state, std::move(*source)));
 }
 
-awaitable<CommandOutcome> stop_local_serve_command(CommandContext context, nlohmann::json) {
+awaitable<CommandOutcome> stop_local_serve_command(CommandContext context, nlohmann::ordered_json) {
   co_await stop_local_serve(*context.state);
   co_return kNull;
 }
 
-awaitable<CommandOutcome> get_local_serve_command(CommandContext context, nlohmann::json) {
+awaitable<CommandOutcome> get_local_serve_command(CommandContext context, nlohmann::ordered_json) {
   co_return core::serialize_local_serve_status(co_await get_local_serve(*context.state));
 }
 

@@ -19,29 +19,30 @@ using boost::asio::awaitable;
 
 // A command without arguments whose service answers at once.
 template <CommandOutcome (*Service)()>
-awaitable<CommandOutcome> plain(CommandContext, nlohmann::json) {
+awaitable<CommandOutcome> plain(CommandContext, nlohmann::ordered_json) {
   co_return Service();
 }
 
-awaitable<CommandOutcome> save_config_command(CommandContext, nlohmann::json args) {
+awaitable<CommandOutcome> save_config_command(CommandContext, nlohmann::ordered_json args) {
   auto cfg = read_record_arg(args, {"save_config", "cfg"}, core::read_node_config);
   if (!cfg) co_return std::unexpected(std::move(cfg).error());
   co_return save_config(*cfg);
 }
 
-awaitable<CommandOutcome> set_ram_limit_command(CommandContext, nlohmann::json args) {
+awaitable<CommandOutcome> set_ram_limit_command(CommandContext, nlohmann::ordered_json args) {
   auto free_mem_gb = read_u64_arg(args, {"set_ram_limit", "freeMemGb"});
   if (!free_mem_gb) co_return std::unexpected(std::move(free_mem_gb).error());
   co_return set_ram_limit(*free_mem_gb);
 }
 
-awaitable<CommandOutcome> set_active_target_command(CommandContext, nlohmann::json args) {
+awaitable<CommandOutcome> set_active_target_command(CommandContext, nlohmann::ordered_json args) {
   auto target = read_text_arg(args, {"set_active_target", "target"});
   if (!target) co_return std::unexpected(std::move(target).error());
   co_return set_active_target(*target);
 }
 
-awaitable<CommandOutcome> coordinator_get_command(CommandContext context, nlohmann::json args) {
+awaitable<CommandOutcome> coordinator_get_command(CommandContext context,
+                                                  nlohmann::ordered_json args) {
   constexpr std::string_view kName = "coordinator_get";
   auto path = read_text_arg(args, {kName, "path"});
   if (!path) co_return std::unexpected(std::move(path).error());
@@ -50,7 +51,8 @@ awaitable<CommandOutcome> coordinator_get_command(CommandContext context, nlohma
   co_return co_await coordinator_get(*context.state, std::move(*path), std::move(*token));
 }
 
-awaitable<CommandOutcome> coordinator_post_command(CommandContext context, nlohmann::json args) {
+awaitable<CommandOutcome> coordinator_post_command(CommandContext context,
+                                                   nlohmann::ordered_json args) {
   constexpr std::string_view kName = "coordinator_post";
   auto path = read_text_arg(args, {kName, "path"});
   if (!path) co_return std::unexpected(std::move(path).error());
@@ -62,7 +64,7 @@ awaitable<CommandOutcome> coordinator_post_command(CommandContext context, nlohm
                                       std::move(*token));
 }
 
-awaitable<CommandOutcome> connect_account_command(CommandContext, nlohmann::json args) {
+awaitable<CommandOutcome> connect_account_command(CommandContext, nlohmann::ordered_json args) {
   constexpr std::string_view kName = "connect_account";
   auto account_id = read_text_arg(args, {kName, "accountId"});
   if (!account_id) co_return std::unexpected(std::move(account_id).error());
@@ -71,14 +73,16 @@ awaitable<CommandOutcome> connect_account_command(CommandContext, nlohmann::json
   co_return connect_account(*account_id, *public_key);
 }
 
-awaitable<CommandOutcome> sign_login_challenge_command(CommandContext, nlohmann::json args) {
+awaitable<CommandOutcome> sign_login_challenge_command(CommandContext,
+                                                       nlohmann::ordered_json args) {
   auto challenge = read_record_arg(args, {"sign_login_challenge", "challenge"},
                                    read_json_value<core::LoginChallenge>);
   if (!challenge) co_return std::unexpected(std::move(challenge).error());
   co_return sign_login_challenge(*challenge);
 }
 
-awaitable<CommandOutcome> install_cli_to_path_command(CommandContext context, nlohmann::json) {
+awaitable<CommandOutcome> install_cli_to_path_command(CommandContext context,
+                                                      nlohmann::ordered_json) {
   co_return install_cli_to_path(context.state->cli_path);
 }
 

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "ipc_message.hpp"
+#include "tarnwick/shell/shell.hpp"
+
 namespace tarnwick::shell {
 
 namespace {
@@ -16,7 +19,7 @@ std::string fmt_invalid(std::string_view key, std::string_view command, std::str
 }
 
 Result<EventTarget> read_target(const ArgumentReader& reader, std::string_view key) {
-  const nlohmann::json* target = reader.optional(key);
+  const nlohmann::ordered_json* target = reader.optional(key);
   if (target == nullptr) return EventTarget{};
   if (!target->is_object() || !target->contains("kind") || !(*target)["kind"].is_string()) {
     return std::unexpected(reader.invalid(key, "expected an object with a text `kind`"));
@@ -39,7 +42,7 @@ Result<std::string> read_event_name(const ArgumentReader& reader) {
 }
 
 CommandResult run_event_command(BuiltinHost& host, std::string_view command,
-                                const nlohmann::json& args) {
+                                const nlohmann::ordered_json& args) {
   const ArgumentReader reader(command, args);
   if (command == "listen") {
     auto event = read_event_name(reader);
@@ -67,7 +70,7 @@ CommandResult run_event_command(BuiltinHost& host, std::string_view command,
       if (!read) return std::unexpected(read.error());
       target = std::move(*read);
     }
-    host.deliver_event(*event, target, reader.any("payload"));
+    host.deliver_event(*event, target, to_json_text(reader.any("payload")));
     return nlohmann::json(nullptr);
   }
   return std::nullopt;
@@ -91,7 +94,7 @@ bool openable_link(std::string_view link) {
   return allowed_scheme && g_uri_is_valid(std::string(link).c_str(), G_URI_FLAGS_NONE, nullptr);
 }
 
-CommandResult run_shell_command(std::string_view command, const nlohmann::json& args) {
+CommandResult run_shell_command(std::string_view command, const nlohmann::ordered_json& args) {
   if (command != "open") return std::nullopt;
   const ArgumentReader reader(command, args);
   auto path = reader.text("path");
@@ -113,13 +116,20 @@ CommandResult run_shell_command(std::string_view command, const nlohmann::json& 
 
 }  // namespace
 
-Result<const nlohmann::json*> ArgumentReader::required(std::string_view key) const {
+const nlohmann::ordered_json* ArgumentReader::find(std::string_view key) const {
+  if (!args_.is_object()) return nullptr;
   const auto found = args_.find(key);
-  if (found == args_.end()) {
+  return found == args_.end() ? nullptr : &*found;
+}
+
+Result<const nlohmann::ordered_json*> ArgumentReader::required(std::string_view key) const {
+  if (!args_.is_object()) return std::unexpected(invalid(key, kArgumentsNotAnObject));
+  const nlohmann::ordered_json* value = find(key);
+  if (value == nullptr) {
     return std::unexpected(invalid(
         key, "command " + std::string(command_) + " missing required key " + std::string(key)));
   }
-  return &*found;
+  return value;
 }
 
 Result<std::string> ArgumentReader::text(std::string_view key) const {
@@ -138,14 +148,14 @@ Result<std::uint64_t> ArgumentReader::unsigned_number(std::string_view key) cons
   return (*value)->get<std::uint64_t>();
 }
 
-nlohmann::json ArgumentReader::any(std::string_view key) const {
-  const auto found = args_.find(key);
-  return found == args_.end() ? nlohmann::json(nullptr) : *found;
+nlohmann::ordered_json ArgumentReader::any(std::string_view key) const {
+  const nlohmann::ordered_json* value = find(key);
+  return value == nullptr ? nlohmann::ordered_json(nullptr) : *value;
 }
 
-const nlohmann::json* ArgumentReader::optional(std::string_view key) const {
-  const auto found = args_.find(key);
-  return found == args_.end() || found->is_null() ? nullptr : &*found;
+const nlohmann::ordered_json* ArgumentReader::optional(std::string_view key) const {
+  const nlohmann::ordered_json* value = find(key);
+  return value == nullptr || value->is_null() ? nullptr : value;
 }
 
 Error ArgumentReader::invalid(std::string_view key, std::string_view message) const {
@@ -154,7 +164,7 @@ Error ArgumentReader::invalid(std::string_view key, std::string_view message) co
 
 std::optional<Result<nlohmann::json>> run_builtin_command(BuiltinHost& host,
                                                           std::string_view command,
-                                                          const nlohmann::json& args) {
+                                                          const nlohmann::ordered_json& args) {
   constexpr std::string_view prefix = "plugin:";
   if (!command.starts_with(prefix)) return std::nullopt;
   const auto rest = command.substr(prefix.size());

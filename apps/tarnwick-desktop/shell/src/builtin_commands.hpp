@@ -17,9 +17,10 @@ class BuiltinHost {
  public:
   virtual ~BuiltinHost() = default;
   virtual EventBus& events() = 0;
-  // Sends the event to the page's callbacks that `target` reaches.
+  // Sends the event, whose payload is valid JSON text, to the page's callbacks that `target`
+  // reaches.
   virtual void deliver_event(std::string_view event, const EventTarget& target,
-                             const nlohmann::json& payload) = 0;
+                             std::string_view payload_json) = 0;
   virtual const AppContext& context() const = 0;
   virtual GtkWindow* main_window() = 0;
 };
@@ -28,32 +29,36 @@ class BuiltinHost {
 // implement it.
 std::optional<Result<nlohmann::json>> run_builtin_command(BuiltinHost& host,
                                                           std::string_view command,
-                                                          const nlohmann::json& args);
+                                                          const nlohmann::ordered_json& args);
 
 // The window plug-in's part of the built-in commands (command name without "plugin:window|").
 std::optional<Result<nlohmann::json>> run_window_command(GtkWindow* window,
                                                          std::string_view command,
-                                                         const nlohmann::json& args);
+                                                         const nlohmann::ordered_json& args);
 
 // Reading a built-in command's arguments; failures carry the argument error text the page sees.
+// Arguments that are no JSON object hold no key: a required key is refused, an optional one is
+// left out.
 class ArgumentReader {
  public:
-  ArgumentReader(std::string_view command, const nlohmann::json& args)
+  ArgumentReader(std::string_view command, const nlohmann::ordered_json& args)
       : command_(command), args_(args) {}
 
   Result<std::string> text(std::string_view key) const;
   Result<std::uint64_t> unsigned_number(std::string_view key) const;
   // The value, or null when the key is left out.
-  nlohmann::json any(std::string_view key) const;
+  nlohmann::ordered_json any(std::string_view key) const;
   // The value when the key is there and not null.
-  const nlohmann::json* optional(std::string_view key) const;
+  const nlohmann::ordered_json* optional(std::string_view key) const;
   Error invalid(std::string_view key, std::string_view message) const;
 
  private:
-  Result<const nlohmann::json*> required(std::string_view key) const;
+  Result<const nlohmann::ordered_json*> required(std::string_view key) const;
+  // The value under the key, or null when the key is left out or the arguments are no object.
+  const nlohmann::ordered_json* find(std::string_view key) const;
 
   std::string_view command_;
-  const nlohmann::json& args_;
+  const nlohmann::ordered_json& args_;
 };
 
 }  // namespace tarnwick::shell

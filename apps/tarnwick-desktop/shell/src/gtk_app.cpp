@@ -190,10 +190,10 @@ void GtkShellApp::request_exit(int code) {
 void GtkShellApp::emit(std::string_view event, std::string payload_json) {
   post_to_main_thread([alive = std::weak_ptr<bool>(alive_), self = this, event = std::string(event),
                        payload = std::move(payload_json)] {
-    if (alive.expired()) return;
-    auto value = nlohmann::json::parse(payload, nullptr, false);
-    if (value.is_discarded()) return;
-    self->deliver_event(event, EventTarget{}, value);
+    // The payload goes to the page as written, members in their order; only invalid JSON is
+    // dropped, since it would break the delivery's own JSON.
+    if (alive.expired() || !nlohmann::json::accept(payload)) return;
+    self->deliver_event(event, EventTarget{}, payload);
   });
 }
 
@@ -229,10 +229,9 @@ void GtkShellApp::flush_states() {
     states_flush_pending_ = false;
   }
   for (const auto& [event, payload] : taken) {
-    auto value = nlohmann::json::parse(payload, nullptr, false);
-    if (value.is_discarded()) continue;
+    if (!nlohmann::json::accept(payload)) continue;
     auto* delivery = new StateDelivery{alive_, this, page_generation_};
-    if (run_deliveries(event, EventTarget{}, value, on_state_delivered, delivery)) {
+    if (run_deliveries(event, EventTarget{}, payload, on_state_delivered, delivery)) {
       ++states_in_flight_;
     } else {
       delete delivery;
@@ -257,22 +256,20 @@ void GtkShellApp::on_state_delivered(GObject* view, GAsyncResult* result, gpoint
 }
 
 void GtkShellApp::deliver_event(std::string_view event, const EventTarget& target,
-                                const nlohmann::json& payload) {
-  run_deliveries(event, target, payload, nullptr, nullptr);
+                                std::string_view payload_json) {
+  run_deliveries(event, target, payload_json, nullptr, nullptr);
 }
 
 bool GtkShellApp::run_deliveries(std::string_view event, const EventTarget& target,
-                                 const nlohmann::json& payload, GAsyncReadyCallback done,
+                                 std::string_view payload_json, GAsyncReadyCallback done,
                                  gpointer done_data) {
   if (view_ == nullptr) return false;
   std::string script;
   for (const EventBus::Delivery& delivery : events_.deliveries(event, target)) {
-    const nlohmann::json message = {
-        {"callback", delivery.handler},
-        {"message", {{"event", event}, {"id", delivery.event_id}, {"payload", payload}}}};
+    const std::string message =
+        event_delivery(delivery.handler, event, delivery.event_id, payload_json);
     // The delivery travels as a JSON text inside a string literal: nothing in it can run.
-    script +=
-        "window.__tarnwickDeliver(" + to_json_text(nlohmann::json(to_json_text(message))) + ");";
+    script += "window.__tarnwickDeliver(" + to_json_text(nlohmann::json(message)) + ");";
   }
   if (script.empty()) return false;
   const std::string world(kIpcWorld);

@@ -66,7 +66,7 @@ class GtkShellApp final : public App, public Shell, private BuiltinHost {
  private:
   EventBus& events() override { return events_; }
   void deliver_event(std::string_view event, const EventTarget& target,
-                     const nlohmann::json& payload) override;
+                     std::string_view payload_json) override;
   const AppContext& context() const override { return context_; }
   GtkWindow* main_window() override { return window_; }
 
@@ -77,10 +77,10 @@ class GtkShellApp final : public App, public Shell, private BuiltinHost {
   void dispatch(IpcRequest request, Reply reply);
   bool page_is_app_origin() const;
   void request_exit(int code);
-  // Runs the page's callbacks of `event` in one script; `done` (may be null) is called with
-  // `done_data` once the page has run them.
+  // Runs the page's callbacks of `event` with the payload (valid JSON text) in one script; `done`
+  // (may be null) is called with `done_data` once the page has run them.
   bool run_deliveries(std::string_view event, const EventTarget& target,
-                      const nlohmann::json& payload, GAsyncReadyCallback done, gpointer done_data);
+                      std::string_view payload_json, GAsyncReadyCallback done, gpointer done_data);
   void flush_states();
   static void on_state_delivered(GObject* view, GAsyncResult* result, gpointer data);
 

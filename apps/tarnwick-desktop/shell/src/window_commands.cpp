@@ -106,10 +106,10 @@ std::optional<nlohmann::json> window_action(GtkWindow* window, std::string_view 
 
 std::optional<Result<nlohmann::json>> run_window_command(GtkWindow* window,
                                                          std::string_view command,
-                                                         const nlohmann::json& args) {
+                                                         const nlohmann::ordered_json& args) {
   // The page may name the window; this shell has only "main".
   const ArgumentReader reader(command, args);
-  if (const nlohmann::json* label = reader.optional("label")) {
+  if (const nlohmann::ordered_json* label = reader.optional("label")) {
     if (!label->is_string()) return std::unexpected(reader.invalid("label", "expected a string"));
     if (*label != kMainLabel) {
       return std::unexpected(Error::invalid_input("window not found"));

@@ -5,20 +5,32 @@
 namespace tarnwick::shell {
 namespace {
 
-TEST(ReadIpcRequest, ReadsCommandAndArguments) {
-  const auto read = read_ipc_request(R"({"id":4,"cmd":"save_config","args":{"cfg":{"city":"x"}}})");
+TEST(ReadIpcRequest, ReadsCommandAndArgumentsInThePagesOrder) {
+  const auto read = read_ipc_request(
+      R"({"id":4,"cmd":"coordinator_post","args":{"zeta":1,"alpha":{"y":2,"b":3}}})");
   EXPECT_EQ(read.id, 4);
   ASSERT_TRUE(read.request.has_value());
-  EXPECT_EQ(read.request->command, "save_config");
-  EXPECT_EQ(read.request->args, nlohmann::json::parse(R"({"cfg":{"city":"x"}})"));
+  EXPECT_EQ(read.request->command, "coordinator_post");
+  EXPECT_EQ(read.request->args.dump(), R"({"zeta":1,"alpha":{"y":2,"b":3}})");
 
   const auto no_args = read_ipc_request(R"({"id":5,"cmd":"get_status"})");
   ASSERT_TRUE(no_args.request.has_value());
-  EXPECT_EQ(no_args.request->args, nlohmann::json::object());
+  EXPECT_EQ(no_args.request->args, nlohmann::ordered_json::object());
 }
 
-TEST(ReadIpcRequest, RefusesMalformedRequests) {
+TEST(ReadIpcRequest, PassesArgumentsThatAreNoObjectOn) {
+  // Commands without keys ignore them; those with keys refuse them themselves.
+  for (const char* args : {"null", "[1]", "5", R"("text")"}) {
+    const auto read =
+        read_ipc_request(std::string(R"({"id":6,"cmd":"get_default_ram_gb","args":)") + args + "}");
+    ASSERT_TRUE(read.request.has_value()) << args;
+    EXPECT_EQ(read.request->args.dump(), args);
+  }
+}
+
+TEST(ReadIpcRequest, RefusesMalformedRequestsAndFindsTheirCallIdWhereItLeads) {
   const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const std::string oversized_body = std::string(kMaxIpcRequestBytes, 'a');
   struct Case {
     std::string text;
     nlohmann::json id;
@@ -33,10 +45,32 @@ TEST(ReadIpcRequest, RefusesMalformedRequests) {
       {R"({"id":1,"cmd":7})", 1, "invalid IPC request: no command name"},
       {R"({"cmd":"x"})", nullptr, "invalid IPC request: no call id"},
       {R"({"id":-1,"cmd":"x"})", nullptr, "invalid IPC request: no call id"},
-      {R"({"id":1,"cmd":"x","args":[1]})", 1, "invalid IPC request: the arguments are not"},
-      {R"({"id":1,"cmd":"x","args":)" + deep + "}", nullptr, "invalid IPC request: "},
-      {R"({"id":1,"id":2,"cmd":"x"})", nullptr, "invalid IPC request: "},
+      {R"({"id":1,"cmd":"x","args":)" + deep + "}", 1,
+       "invalid IPC request: recursion limit exceeded"},
+      {R"({"id":1,"id":2,"cmd":"x"})", 1, "invalid IPC request: duplicate field `id`"},
+      // A lone surrogate, as the page writes text cut inside an emoji.
+      {R"({"id":7,"cmd":"start_local_serve","args":{"source":"\ud800"}})", 7,
+       "invalid IPC request: lone leading surrogate in hex escape"},
+      {R"({"id":8,"cmd":"coordinator_post","args":{"body":{"x":"a\udc00b"}}})", 8,
+       "invalid IPC request: invalid unicode code point"},
+      {R"({"id":9,"cmd":"coordinator_post","args":{"body":")" + oversized_body + R"("}})", 9,
+       "invalid IPC request: larger than 1 MiB"},
       {std::string(kMaxIpcRequestBytes + 1, ' '), nullptr, "invalid IPC request: larger than"},
+      // The id is read apart only where it leads, as a whole number that ends there.
+      {" \n{ \"id\" : 10 ,\"cmd\":\"x\",\"args\":\"\\ud800\"}", 10, "invalid IPC request: "},
+      {R"({"id":11})" + std::string(kMaxIpcRequestBytes, ' '), 11,
+       "invalid IPC request: larger than"},
+      {R"({"cmd":"x","args":"\ud800","id":12})", nullptr, "invalid IPC request: "},
+      {R"({"id":13.5,"cmd":"x","args":"\ud800"})", nullptr, "invalid IPC request: "},
+      {R"({"id":014,"cmd":"x"})", nullptr, "invalid IPC request: "},
+      {R"({"id":15x,"cmd":"x"})", nullptr, "invalid IPC request: "},
+      {R"({"id":-16,"cmd":"x","args":"\ud800"})", nullptr, "invalid IPC request: "},
+      {R"({"id":18446744073709551616,"cmd":"x","args":"\ud800"})", nullptr,
+       "invalid IPC request: "},
+      {R"({"id":18446744073709551615,"cmd":"x","args":"\ud800"})", 18446744073709551615ULL,
+       "invalid IPC request: "},
+      {R"({"id":"17","cmd":"x","args":"\ud800"})", nullptr, "invalid IPC request: "},
+      {R"({"id":18)", nullptr, "invalid IPC request: EOF while parsing"},
   };
   for (const Case& c : cases) {
     const auto read = read_ipc_request(c.text);
@@ -45,6 +79,14 @@ TEST(ReadIpcRequest, RefusesMalformedRequests) {
         << read.request.error().text();
     EXPECT_EQ(read.id, c.id) << c.text.substr(0, 60);
   }
+}
+
+TEST(EventDelivery, CarriesThePayloadAsWritten) {
+  const std::string payload = R"({"state":"idle","coordinator_url":"","chip":"M\u00fc","a":[3,1]})";
+  const std::string delivery = event_delivery(4, "node-status", 9, payload);
+  EXPECT_EQ(delivery,
+            R"({"callback":4,"message":{"event":"node-status","id":9,"payload":)" + payload + "}}");
+  EXPECT_TRUE(nlohmann::json::accept(delivery));
 }
 
 TEST(IpcAnswer, CarriesTheResultOrTheErrorText) {

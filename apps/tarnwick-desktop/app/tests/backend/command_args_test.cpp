@@ -7,7 +7,7 @@
 namespace tarnwick::desktop {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr ArgumentSlot kSlot{"set_ram_limit", "freeMemGb"};
 
@@ -29,7 +29,7 @@ TEST(CommandArgs, UnsignedIntegerTable) {
       {R"({"freeMemGb": "8"})", std::nullopt, "invalid type: string \"8\", expected u64"},
       {R"({})", std::nullopt, "command set_ram_limit missing required key freeMemGb"},
       {R"({"freememgb": 8})", std::nullopt, "command set_ram_limit missing required key freeMemGb"},
-      {R"(null)", std::nullopt, "command set_ram_limit missing required key freeMemGb"},
+      {R"(null)", std::nullopt, "the arguments are not a JSON object"},
   };
   for (const U64Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -79,6 +79,25 @@ TEST(CommandArgs, AnyValueAcceptsNullButNotAMissingKey) {
   EXPECT_EQ(read_any_arg(json::object(), slot).error().text(),
             "invalid args `body` for command `coordinator_post`: command coordinator_post missing "
             "required key body");
+}
+
+TEST(CommandArgs, ArgumentsThatAreNoObjectAreRefusedByEveryReader) {
+  for (const json& args : {json(nullptr), json::array({1}), json(5), json("text")}) {
+    SCOPED_TRACE(args.dump());
+    const std::string refusal = "the arguments are not a JSON object";
+    EXPECT_EQ(read_text_arg(args, {"set_active_target", "target"}).error().text(),
+              "invalid args `target` for command `set_active_target`: " + refusal);
+    EXPECT_EQ(read_token_arg(args, {"coordinator_get", "token"}).error().text(),
+              "invalid args `token` for command `coordinator_get`: " + refusal);
+    EXPECT_EQ(read_any_arg(args, {"coordinator_post", "body"}).error().text(),
+              "invalid args `body` for command `coordinator_post`: " + refusal);
+  }
+}
+
+TEST(CommandArgs, AnyValueKeepsThePagesMemberOrder) {
+  const auto args = nlohmann::ordered_json::parse(R"({"body":{"zeta":1,"alpha":{"y":2,"b":3}}})");
+  EXPECT_EQ(read_any_arg(args, {"coordinator_post", "body"}).value().dump(),
+            R"({"zeta":1,"alpha":{"y":2,"b":3}})");
 }
 
 TEST(CommandArgs, BytesPayloadIsNamedAsSuch) {

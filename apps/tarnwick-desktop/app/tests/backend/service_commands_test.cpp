@@ -51,6 +51,19 @@ TEST(ServiceCommands, RecordArgumentsUseTheirReaders) {
   EXPECT_EQ(json::parse(backend.call("get_config").text)["city"], "Oslo");
 }
 
+TEST(ServiceCommands, CommandsWithoutKeysIgnoreTheArgumentsAndTheOthersNeedAnObject) {
+  BackendHarness backend(TARNWICK_STANDIN_PATH);
+  for (const json& args : {json(nullptr), json::array({1}), json(5), json("text")}) {
+    SCOPED_TRACE(args.dump());
+    EXPECT_EQ(backend.call("get_default_ram_gb", args).text, "8");
+    EXPECT_TRUE(backend.call("get_api_base", args).ok);
+    EXPECT_EQ(json::parse(backend.call("get_status", args).text)["state"], "offline");
+    EXPECT_EQ(backend.call("set_active_target", args).text,
+              "invalid args `target` for command `set_active_target`: the arguments are not a "
+              "JSON object");
+  }
+}
+
 class CoordinatorCommands : public ::testing::Test {
  protected:
   CoordinatorCommands()
@@ -92,6 +105,15 @@ TEST_F(CoordinatorCommands, PostBodyMayBeNullButNotLeftOut) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].body, "null");
+}
+
+TEST_F(CoordinatorCommands, PostBodyKeepsThePagesMemberOrder) {
+  const auto args = nlohmann::ordered_json::parse(
+      R"({"path":"/v1/x","body":{"zeta":1,"alpha":{"y":2,"b":3},"m":[{"k":1,"a":2}]}})");
+  ASSERT_TRUE(backend_.call("coordinator_post", args).ok);
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, R"({"zeta":1,"alpha":{"y":2,"b":3},"m":[{"k":1,"a":2}]})");
 }
 
 }  // namespace

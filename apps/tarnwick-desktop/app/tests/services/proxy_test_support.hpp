@@ -58,7 +58,8 @@ inline Result<std::string> get(const AppState& state, std::string path,
   return run(coordinator_get(state, std::move(path), std::move(secret)));
 }
 
-inline Result<std::string> post(const AppState& state, std::string path, nlohmann::json body,
+inline Result<std::string> post(const AppState& state, std::string path,
+                                nlohmann::ordered_json body,
                                 std::optional<std::string> token = std::nullopt) {
   std::optional<crypto::SecretString> secret;
   if (token) secret.emplace(*token);

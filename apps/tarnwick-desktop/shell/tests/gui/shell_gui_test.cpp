@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -189,7 +190,7 @@ TEST_F(BridgeTest, BadPageInputGetsAnErrorAnswer) {
   const json answers = run_js(R"(
     const send = (m) => window.webkit.messageHandlers.tarnwick.postMessage(m);
     const out = [];
-    for (const m of ["nope", "[]", '{"id":1}', '{"id":2,"cmd":"echo","args":5}',
+    for (const m of ["nope", "[]", '{"id":1}', '{"cmd":"echo","args":"\\ud800","id":2}',
                      '{"id":3,"cmd":"echo","args":' + "[".repeat(5000) + "]".repeat(5000) + "}",
                      '{"id":4,"cmd":"echo","args":{"x":"' + "a".repeat(2 << 20) + '"}}',
                      42, {cmd: "echo"}]) {
@@ -199,8 +200,8 @@ TEST_F(BridgeTest, BadPageInputGetsAnErrorAnswer) {
                               "tarnwick-ipc");
   ASSERT_TRUE(answers.is_array());
   ASSERT_EQ(answers.size(), 8u);
-  const json expected_ids =
-      json::array({nullptr, nullptr, 1, 2, nullptr, nullptr, nullptr, nullptr});
+  // An id is found where the request leads with it, also when the rest cannot be read.
+  const json expected_ids = json::array({nullptr, nullptr, 1, nullptr, 3, 4, nullptr, nullptr});
   for (std::size_t i = 0; i < answers.size(); ++i) {
     EXPECT_EQ(answers[i]["ok"], false) << i;
     EXPECT_EQ(answers[i]["id"], expected_ids[i]) << i;
@@ -208,6 +209,99 @@ TEST_F(BridgeTest, BadPageInputGetsAnErrorAnswer) {
   }
   // The bridge still works afterwards.
   EXPECT_EQ(run_js("return await window.__TARNWICK_IPC__.invoke('echo', {});"), json::object());
+}
+
+TEST_F(BridgeTest, UnreadableCallsOfThePageAreAnsweredWithAnError) {
+  start_app();
+  // Text cut inside an emoji leaves a lone surrogate, which JSON.stringify writes as an escape
+  // that the shell's reader refuses; a request over 1 MiB is refused unread.
+  const json settled = run_js(R"(
+    const ipc = window.__TARNWICK_IPC__;
+    const calls = [
+      ["echo", {source: "\ud800"}],
+      ["echo", {unused: "\ud83d"}],
+      ["echo", {path: "/v1/x", body: {x: "a\udc00b"}}],
+      ["echo", {path: "/v1/x", body: {x: "a".repeat(1100000)}}],
+      ["plugin:event|emit", {event: "probe", payload: "\udfff"}],
+    ];
+    const out = [];
+    for (const [cmd, args] of calls) {
+      const timeout = new Promise((r) => setTimeout(() => r({hang: true}), 5000));
+      out.push(await Promise.race([
+        ipc.invoke(cmd, args).then((ok) => ({ok}), (error) => ({error})), timeout]));
+    }
+    return out;)");
+  ASSERT_TRUE(settled.is_array());
+  ASSERT_EQ(settled.size(), 5u);
+  const std::string expected[] = {
+      "invalid IPC request: lone leading surrogate in hex escape",
+      "invalid IPC request: lone leading surrogate in hex escape",
+      "invalid IPC request: invalid unicode code point",
+      "invalid IPC request: larger than 1 MiB",
+      "invalid IPC request: invalid unicode code point",
+  };
+  for (std::size_t i = 0; i < settled.size(); ++i) {
+    ASSERT_TRUE(settled[i].contains("error")) << i << ": " << settled[i];
+    EXPECT_TRUE(settled[i]["error"].get<std::string>().starts_with(expected[i]))
+        << i << ": " << settled[i];
+  }
+}
+
+TEST_F(BridgeTest, ArgumentsOfAnyKindReachTheProgramInThePagesOrder) {
+  start_app();
+  // JSON.stringify in the page: what the program got, written back, must be what the page sent.
+  EXPECT_EQ(run_js(R"(
+    const ipc = window.__TARNWICK_IPC__;
+    const out = [];
+    for (const args of [null, [1], 5, "text", {zeta: 1, alpha: {y: 2, b: 3}, m: [{k: 1, a: 2}]}]) {
+      out.push(JSON.stringify(await ipc.invoke("echo", args)) === JSON.stringify(args));
+    }
+    return out;)"),
+            json::array({true, true, true, true, true}));
+  // Built-in commands: those without keys ignore the arguments, the others refuse them.
+  const json calls = json::array({
+      json::array({"plugin:app|name", 5}),
+      json::array({"plugin:window|is_visible", json::array({1})}),
+      json::array({"plugin:event|listen", "text"}),
+      json::array({"plugin:event|unlisten", nullptr}),
+  });
+  EXPECT_EQ(run_js(settle_all(calls)), json::parse(R"([
+    {"ok": "Tarnwick"},
+    {"ok": true},
+    {"error": "invalid args `event` for command `listen`: the arguments are not a JSON object"},
+    {"error": "invalid args `event` for command `unlisten`: the arguments are not a JSON object"}
+  ])"));
+}
+
+TEST_F(BridgeTest, EventPayloadsKeepTheirMemberOrder) {
+  start_app();
+  run_js(R"(
+    const ipc = window.__TARNWICK_IPC__;
+    window.__got = [];
+    const handler = ipc.registerCallback((m) => window.__got.push(JSON.stringify(m.payload)));
+    await ipc.invoke("plugin:event|listen", {event: "node-status", target: {kind: "Any"}, handler});
+    await ipc.invoke("plugin:event|listen", {event: "probe", target: {kind: "Any"}, handler});)");
+  const std::string status =
+      R"({"state":"offline","coordinator_url":"","identity_pubkey_hex":"","chip":"",)"
+      R"("city":null,"free_mem_bytes":0,"job":null,"telemetry":null,"updated_unix_ms":0})";
+  threads.emplace_back([this, status] {
+    app->emit_state("node-status", status);
+    app->emit("probe", R"({"zeta":1,"alpha":{"y":2,"b":"\u00fc"}})");
+  });
+  ASSERT_TRUE(pump_until([&] { return run_js("return window.__got.length;") == 2; }));
+  run_js(
+      "await window.__TARNWICK_IPC__.invoke('plugin:event|emit', "
+      "{event: 'probe', payload: {zeta: 1, alpha: {y: 2}}}); return 0;");
+  ASSERT_TRUE(pump_until([&] { return run_js("return window.__got.length;") == 3; }));
+  const json got = run_js("return window.__got;");
+  std::vector<std::string> payloads(got.begin(), got.end());
+  std::sort(payloads.begin(), payloads.end());  // the state event and the plain one may cross
+  EXPECT_EQ(payloads, (std::vector<std::string>{R"({"state":"offline","coordinator_url":"",)"
+                                                R"("identity_pubkey_hex":"","chip":"","city":null,)"
+                                                R"("free_mem_bytes":0,"job":null,"telemetry":null,)"
+                                                R"("updated_unix_ms":0})",
+                                                R"({"zeta":1,"alpha":{"y":2,"b":"ü"}})",
+                                                R"({"zeta":1,"alpha":{"y":2}})"}));
 }
 
 TEST_F(BridgeTest, AnswerAfterReloadIsDroppedAndTheNewPageWorks) {

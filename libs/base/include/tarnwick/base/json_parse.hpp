@@ -34,6 +34,10 @@ struct JsonDocument {
 // of a double are refused. Errors read "<problem> at line L column C" (invalid input).
 Result<nlohmann::json> parse_json(std::string_view text);
 
+// The same parse into an ordered_json, which keeps members in the order of the text: for JSON
+// that passes through the program and must reach the other side as it was written.
+Result<nlohmann::ordered_json> parse_ordered_json(std::string_view text);
+
 // The same parse, also recording the spans of the values. Here a repeated member name is not
 // refused: the record reader refuses it only where it names one of the record's fields.
 Result<JsonDocument> parse_json_document(std::string_view text);

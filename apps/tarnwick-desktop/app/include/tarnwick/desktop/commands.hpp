@@ -23,9 +23,10 @@ struct CommandContext {
 // The answer as JSON text, or the failure whose outermost text the page sees.
 using CommandOutcome = Result<std::string>;
 
-// Reads the command's arguments from the argument object, then runs it.
+// Reads the command's arguments from the argument object, then runs it; a command without
+// argument keys ignores `args`, whatever JSON value the page sent.
 using CommandBody = boost::asio::awaitable<CommandOutcome> (*)(CommandContext context,
-                                                               nlohmann::json args);
+                                                               nlohmann::ordered_json args);
 
 struct CommandEntry {
   std::string_view name;

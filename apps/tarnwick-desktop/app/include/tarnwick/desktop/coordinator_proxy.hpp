@@ -15,9 +15,9 @@ namespace tarnwick::desktop {
 boost::asio::awaitable<Result<std::string>> coordinator_get(
     const AppState& state, std::string path, std::optional<crypto::SecretString> token);
 
-// The same for POST with `body` as its JSON body.
+// The same for POST with `body` as its JSON body, members in the order they have in `body`.
 boost::asio::awaitable<Result<std::string>> coordinator_post(
-    const AppState& state, std::string path, nlohmann::json body,
+    const AppState& state, std::string path, nlohmann::ordered_json body,
     std::optional<crypto::SecretString> token);
 
 }  // namespace tarnwick::desktop

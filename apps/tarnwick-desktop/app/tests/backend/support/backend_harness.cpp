@@ -31,7 +31,7 @@ BackendHarness::~BackendHarness() {
   pool.join();
 }
 
-bool BackendHarness::dispatch(const std::string& command, nlohmann::json args,
+bool BackendHarness::dispatch(const std::string& command, nlohmann::ordered_json args,
                               std::function<void(Answer)> on_answer) {
   shell::Invocation invocation{
       .command = command,
@@ -42,7 +42,7 @@ bool BackendHarness::dispatch(const std::string& command, nlohmann::json args,
   return invoke_handler(shell, state, pool.get_executor(), invocation);
 }
 
-Answer BackendHarness::call(const std::string& command, nlohmann::json args) {
+Answer BackendHarness::call(const std::string& command, nlohmann::ordered_json args) {
   auto answer = std::make_shared<std::promise<Answer>>();
   auto future = answer->get_future();
   if (!dispatch(command, std::move(args), [answer](Answer given) { answer->set_value(given); })) {

@@ -42,9 +42,10 @@ class BackendHarness {
   ~BackendHarness();
 
   // Invokes a command through the IPC handler and waits for its answer.
-  Answer call(const std::string& command, nlohmann::json args = nlohmann::json::object());
+  Answer call(const std::string& command,
+              nlohmann::ordered_json args = nlohmann::ordered_json::object());
   // Sends a command and answers whether the handler took it, without waiting for the answer.
-  bool dispatch(const std::string& command, nlohmann::json args,
+  bool dispatch(const std::string& command, nlohmann::ordered_json args,
                 std::function<void(Answer)> on_answer);
 
   // Starts the two status watchers, as the setup hook does.

@@ -38,10 +38,15 @@ class Reply {
   Sink sink_;
 };
 
+// Why a command with argument keys refuses the arguments, when the page sent no JSON object.
+inline constexpr std::string_view kArgumentsNotAnObject = "the arguments are not a JSON object";
+
 // One call of the page that is not a command of the shell's own plug-ins.
 struct Invocation {
   std::string command;
-  nlohmann::json args;  // the argument object as the page sent it
+  // The arguments as the page sent them, members in the page's order: usually an object, but any
+  // JSON value; commands without keys ignore it, the others refuse a non-object.
+  nlohmann::ordered_json args;
   Reply reply;
 };
 
