@@ -101,8 +101,9 @@ std::function<std::optional<std::string>(CURLU&)> request_url_check(std::string 
       };
 }
 
+// The answer as one plain JSON value, written again in the order the coordinator gave.
 Result<std::string> json_answer(const std::string& body) {
-  auto value = parse_json(body);
+  auto value = parse_plain_json(body);
   if (!value) return std::unexpected(std::move(value).error());
   return value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

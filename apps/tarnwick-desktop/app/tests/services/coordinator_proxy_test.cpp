@@ -97,6 +97,20 @@ TEST(CoordinatorProxy, SortsAnswersByStatus) {
   EXPECT_THAT(empty_body_message(), HasSubstr("line 1 column 0"));
 }
 
+TEST(CoordinatorProxy, ARepeatedNameTakesItsLastValueAndMembersKeepTheirOrder) {
+  LoopbackHttpServer server(
+      ScriptedAnswer::reply(200, R"({"zeta":1,"alpha":{"y":2,"b":3,"y":[4]},"zeta":{"a":1}})"));
+  const ProxyEnvironment environment(server.url(""));
+  const AppState state = state_with_client();
+  const std::string expected = R"({"zeta":{"a":1},"alpha":{"y":[4],"b":3}})";
+  const auto got = get(state, "/v1/a");
+  ASSERT_TRUE(got) << got.error().text();
+  EXPECT_EQ(*got, expected);
+  const auto posted = post(state, "/v1/b", {});
+  ASSERT_TRUE(posted) << posted.error().text();
+  EXPECT_EQ(*posted, expected);
+}
+
 TEST(CoordinatorProxy, CapsTheBodyDeclaredOrStreamed) {
   for (const bool declared : {true, false}) {
     SCOPED_TRACE(declared ? "declared" : "streamed");
