@@ -1,7 +1,8 @@
 // The coordinator address check never lets a request reach an internal address. The judgement
-// here starts from the host that libcurl's own URL parser gives for the request URL, taken the
-// way libcurl resolves it (one trailing dot dropped, IDN names converted, numeric forms read by
-// the system resolver), and compares with the check's answer: private, link-local, unspecified,
+// here starts from the host that libcurl's own URL parser gives for the request URL as the HTTP
+// client hands it over (read as the URL standard reads it first), taken the way libcurl
+// resolves it (one trailing dot dropped, IDN names converted, numeric forms read by the system
+// resolver), and compares with the check's answer: private, link-local, unspecified,
 // multicast, broadcast and metadata addresses must be refused, and a host that is not loopback
 // must be refused over any scheme but https. Loopback is the local coordinator and may be used.
 
@@ -21,6 +22,7 @@
 #include "fuzz_check.hpp"
 #include "tarnwick/core/coordinator_address.hpp"
 #include "tarnwick/core/idn_host.hpp"
+#include "tarnwick/core/standard_url.hpp"
 
 using tarnwick::fuzz::check;
 
@@ -190,8 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (refusal) return 0;
 
   // The proxy appends its request path to the checked base; libcurl then parses the whole.
-  for (const std::string& request : {url, url + "/v1/status"}) {
-    const auto target = request_target(request);
+  for (const std::string& request : {url, url + "/v1/status", url + "/v1/a b"}) {
+    const auto target = request_target(tarnwick::core::standard_url_text(request));
     if (!target) continue;
     const Reach reach = judge_host(target->host);
     check(reach != Reach::internal, "an internal address is refused");

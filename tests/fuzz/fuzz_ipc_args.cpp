@@ -69,7 +69,7 @@ void check_refusal(const Error& refusal, ArgumentSlot slot) {
 json written_again(ArgumentSlot slot, json value) {
   json args = json::object();
   args[std::string(slot.key)] = std::move(value);
-  auto parsed = tarnwick::parse_ordered_json(args.dump());
+  auto parsed = tarnwick::parse_plain_json(args.dump());
   check(parsed.has_value(), "the written arguments parse");
   return std::move(*parsed);
 }
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (line_end == std::string_view::npos) return 0;
   const std::string_view command = input.substr(0, line_end);
   const std::string_view text = input.substr(line_end + 1);
-  auto parsed = tarnwick::parse_ordered_json(text);
+  auto parsed = tarnwick::parse_plain_json(text);
   const json args = parsed ? std::move(*parsed)
                            : json::binary(std::vector<std::uint8_t>(text.begin(), text.end()));
 

@@ -1,4 +1,4 @@
-// The strict JSON parser: both entry points agree, an accepted text written out again parses to
+// The strict JSON parser: the entry points agree, an accepted text written out again parses to
 // the same value, and a refusal points at a place inside the text.
 
 #include <algorithm>
@@ -39,9 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = tarnwick::fuzz::as_text(data, size);
   const auto value = tarnwick::parse_json(text);
   const auto document = tarnwick::parse_json_document(text);
+  const auto plain = tarnwick::parse_plain_json(text);
+  check(plain.has_value() == document.has_value(),
+        "parse_plain_json accepts what parse_json_document accepts");
+  if (plain) {
+    // Written out, a plain value reads back the same, its members in the same order.
+    const std::string plain_written = plain->dump();
+    const auto plain_again = tarnwick::parse_plain_json(plain_written);
+    check(plain_again.has_value() && plain_again->dump() == plain_written,
+          "a written plain value reads back the same");
+  }
 
   if (!document) {
     check(!value, "parse_json accepts only what parse_json_document accepts");
+    check(plain.error().text() == document.error().text(), "both refuse with the same text");
     check(locates_inside(document.error().text(), text), "error locates a place in the text");
     return 0;
   }
@@ -53,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check(*value == document->value, "both parses give the same value");
+  check(nlohmann::json(*plain) == *value, "without repeats the plain value is the same value");
 
   // Parsed strings are valid UTF-8, so the strict dump cannot throw.
   const std::string written = value->dump();

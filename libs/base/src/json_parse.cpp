@@ -6,6 +6,8 @@
 #include <deque>
 #include <iterator>
 #include <optional>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace tarnwick {
@@ -80,29 +82,38 @@ std::string syntax_problem(std::string_view what) {
   return "expected value";
 }
 
-// Builds a nlohmann::json, or an ordered_json that keeps members in the order of the text.
+// What a member name given twice in one object does.
+enum class RepeatedName {
+  refused,     // the parse fails
+  kept_aside,  // the first value stays; the repeat is parsed aside and has a span of its own
+  last_wins,   // the last value replaces the first, where the first stood (as JSON.parse does)
+};
+
 template <class Json>
 class StrictJsonBuilder {
  public:
-  StrictJsonBuilder(std::string_view text, const ReadProgress* progress, bool keep_spans)
-      : text_(text), progress_(progress), keep_spans_(keep_spans) {}
+  StrictJsonBuilder(std::string_view text, const ReadProgress* progress, RepeatedName repeats)
+      : text_(text),
+        progress_(progress),
+        repeats_(repeats),
+        keep_spans_(repeats == RepeatedName::kept_aside) {}
 
   bool null() { return add_value(nullptr, consumed()); }
   bool boolean(bool value) { return add_value(value, consumed()); }
-  bool number_integer(nlohmann::json::number_integer_t value) {
+  bool number_integer(typename Json::number_integer_t value) {
     // Signed integers come only from a leading minus; "-0" is kept as the float -0.0, so that
     // it is refused where an unsigned integer is wanted and keeps its sign in a float field.
     if (value == 0) return add_value(-0.0, number_end());
     return add_value(value, number_end());
   }
-  bool number_unsigned(nlohmann::json::number_unsigned_t value) {
+  bool number_unsigned(typename Json::number_unsigned_t value) {
     return add_value(value, number_end());
   }
-  bool number_float(nlohmann::json::number_float_t value, const std::string&) {
+  bool number_float(typename Json::number_float_t value, const std::string&) {
     return add_value(value, number_end());
   }
   bool string(std::string& value) { return add_value(std::move(value), consumed()); }
-  bool binary(nlohmann::json::binary_t&) { return fail("expected value", consumed()); }
+  bool binary(typename Json::binary_t&) { return fail("expected value", consumed()); }
 
   bool start_object(std::size_t) { return open(nlohmann::json::value_t::object); }
   bool start_array(std::size_t) { return open(nlohmann::json::value_t::array); }
@@ -110,17 +121,14 @@ class StrictJsonBuilder {
   bool end_array() { return close(); }
 
   bool key(std::string& name) {
-    auto& members = containers_.back()->template get_ref<typename Json::object_t&>();
-    auto [member, inserted] = members.emplace(name, Json());
-    if (inserted) {
-      member_slot_ = &member->second;
-    } else if (keep_spans_) {
-      // Whether a repeated name matters is the record reader's call: it refuses a repeat of its
-      // own fields and skips the rest. The span keeps the repeat; its value is parsed aside.
-      member_slot_ = &repeated_values_.emplace_back();
-    } else {
+    auto [slot, inserted] = find_or_add_member(name);
+    if (!inserted && repeats_ == RepeatedName::refused) {
       return fail(fmt::format("duplicate field `{}`", name), consumed());
     }
+    // Whether a repeated name matters is the record reader's call: it refuses a repeat of its
+    // own fields and skips the rest. The span keeps the repeat; its value is parsed aside.
+    if (!inserted && repeats_ == RepeatedName::kept_aside) slot = &repeated_values_.emplace_back();
+    member_slot_ = slot;
     if (keep_spans_) {
       JsonSpan& span = span_stack_.back()->items.emplace_back();
       span.key = std::move(name);
@@ -135,10 +143,12 @@ class StrictJsonBuilder {
 
   std::optional<Error> take_error() { return std::move(error_); }
   std::size_t value_end() const { return value_end_; }
-  JsonDocument take_document() { return {std::move(root_), std::move(root_span_)}; }
   Json take_value() { return std::move(root_); }
+  JsonSpan take_span() { return std::move(root_span_); }
 
  private:
+  static constexpr bool kOrdered = std::is_same_v<Json, nlohmann::ordered_json>;
+
   std::size_t consumed() const {
     return static_cast<std::size_t>(progress_->reached - text_.data());
   }
@@ -149,6 +159,22 @@ class StrictJsonBuilder {
   bool fail(std::string problem, std::size_t offset) {
     error_ = Error::invalid_input(json_error_text(text_, problem, offset));
     return false;
+  }
+
+  // The slot of the open object's member of that name, and whether the name is new there.
+  std::pair<Json*, bool> find_or_add_member(const std::string& name) {
+    auto& members = containers_.back()->template get_ref<typename Json::object_t&>();
+    if constexpr (kOrdered) {
+      // An ordered object finds a name by walking its members; the index keeps a large object
+      // from taking quadratic time.
+      auto [at, inserted] = member_indexes_.back().try_emplace(name, members.size());
+      if (inserted) members.emplace_back(name, nullptr);
+      return {&std::next(members.begin(), static_cast<std::ptrdiff_t>(at->second))->second,
+              inserted};
+    } else {
+      auto [member, inserted] = members.try_emplace(name);
+      return {&member->second, inserted};
+    }
   }
 
   // Places a new value where the parse stands: the root, the next array element or the member
@@ -179,10 +205,16 @@ class StrictJsonBuilder {
     Json& container = place(type);
     if (JsonSpan* span = place_span()) span_stack_.push_back(span);
     containers_.push_back(&container);
+    if constexpr (kOrdered) {
+      if (type == nlohmann::json::value_t::object) member_indexes_.emplace_back();
+    }
     return true;
   }
 
   bool close() {
+    if constexpr (kOrdered) {
+      if (containers_.back()->is_object()) member_indexes_.pop_back();
+    }
     containers_.pop_back();
     value_end_ = consumed();
     if (keep_spans_) {
@@ -194,31 +226,40 @@ class StrictJsonBuilder {
 
   std::string_view text_;
   const ReadProgress* progress_;
+  RepeatedName repeats_;
   bool keep_spans_;
   Json root_;
   std::vector<Json*> containers_;
   Json* member_slot_ = nullptr;
   std::deque<Json> repeated_values_;  // a deque: containers inside them must not move
+  // Where each name stands in its object, for the open objects of an ordered parse.
+  std::vector<std::unordered_map<std::string, std::size_t>> member_indexes_;
   JsonSpan root_span_;
   std::vector<JsonSpan*> span_stack_;
   std::size_t value_end_ = 0;
   std::optional<Error> error_;
 };
 
-// Parses `text` into a Json and gives what `take` takes from the finished builder.
-template <class Json, class Take>
-auto parse_strictly(std::string_view text, bool keep_spans, Take take)
-    -> Result<decltype(take(std::declval<StrictJsonBuilder<Json>&>()))> {
+// A parsed value with its spans (kept only where repeats are kept aside).
+template <class Json>
+struct ParsedText {
+  Json value;
+  JsonSpan span;
+};
+
+// Parses exactly one value; only JSON white space may surround it.
+template <class Json>
+Result<ParsedText<Json>> parse_strictly(std::string_view text, RepeatedName repeats) {
   // nlohmann would skip a byte-order mark; to a JSON reader it is not white space.
   if (text.starts_with('\xEF')) {
     return std::unexpected(Error::invalid_input(json_error_text(text, "expected value", 1)));
   }
   ReadProgress progress{.reached = text.data()};
-  StrictJsonBuilder<Json> builder(text, &progress, keep_spans);
+  StrictJsonBuilder<Json> builder(text, &progress, repeats);
   const TrackedIterator first(text.data(), &progress);
   const TrackedIterator last(text.data() + text.size(), &progress);
-  if (!nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
-                                 /*strict=*/false)) {
+  if (!Json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
+                       /*strict=*/false)) {
     return std::unexpected(*builder.take_error());
   }
   // The parse stops after the value; what follows may only be white space.
@@ -229,24 +270,27 @@ auto parse_strictly(std::string_view text, bool keep_spans, Take take)
     return std::unexpected(
         Error::invalid_input(json_error_text(text, "trailing characters", offset + 1)));
   }
-  return take(builder);
+  return ParsedText<Json>{builder.take_value(), builder.take_span()};
 }
 
 }  // namespace
 
 Result<nlohmann::json> parse_json(std::string_view text) {
-  return parse_strictly<nlohmann::json>(text, /*keep_spans=*/false,
-                                        [](auto& builder) { return builder.take_value(); });
-}
-
-Result<nlohmann::ordered_json> parse_ordered_json(std::string_view text) {
-  return parse_strictly<nlohmann::ordered_json>(text, /*keep_spans=*/false,
-                                                [](auto& builder) { return builder.take_value(); });
+  auto parsed = parse_strictly<nlohmann::json>(text, RepeatedName::refused);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  return std::move(parsed->value);
 }
 
 Result<JsonDocument> parse_json_document(std::string_view text) {
-  return parse_strictly<nlohmann::json>(text, /*keep_spans=*/true,
-                                        [](auto& builder) { return builder.take_document(); });
+  auto parsed = parse_strictly<nlohmann::json>(text, RepeatedName::kept_aside);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  return JsonDocument{std::move(parsed->value), std::move(parsed->span)};
+}
+
+Result<nlohmann::ordered_json> parse_plain_json(std::string_view text) {
+  auto parsed = parse_strictly<nlohmann::ordered_json>(text, RepeatedName::last_wins);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  return std::move(parsed->value);
 }
 
 std::string json_error_text(std::string_view text, std::string_view message, std::size_t offset) {

@@ -22,12 +22,13 @@ TEST_P(ParseJsonRefuses, WithTheProblemAndItsPlace) {
   ASSERT_FALSE(parsed) << GetParam().text;
   EXPECT_EQ(parsed.error().text(), GetParam().error);
   EXPECT_EQ(parsed.error().kind(), ErrorKind::invalid_input);
-}
-
-TEST_P(ParseJsonRefuses, AlsoWhenKeepingMemberOrder) {
-  const auto parsed = parse_ordered_json(GetParam().text);
-  ASSERT_FALSE(parsed) << GetParam().text;
-  EXPECT_EQ(parsed.error().text(), GetParam().error);
+  // A plain value is refused alike, apart from repeated names.
+  if (!GetParam().error.starts_with("duplicate field")) {
+    const auto plain = parse_plain_json(GetParam().text);
+    ASSERT_FALSE(plain) << GetParam().text;
+    EXPECT_EQ(plain.error().text(), GetParam().error);
+    EXPECT_EQ(plain.error().kind(), ErrorKind::invalid_input);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,9 +77,8 @@ TEST(ParseJson, AcceptsOneValueWithJsonWhiteSpaceAround) {
   EXPECT_EQ(items[5], true);
 }
 
-TEST(ParseOrderedJson, KeepsMembersInTheOrderOfTheText) {
-  const auto parsed =
-      parse_ordered_json(R"({"zeta":1,"alpha":{"y":-2,"b":[3.5,{"k":-0,"a":"x"}]}})");
+TEST(ParsePlainJson, KeepsMembersInTheOrderOfTheTextAndNumberKinds) {
+  const auto parsed = parse_plain_json(R"({"zeta":1,"alpha":{"y":-2,"b":[3.5,{"k":-0,"a":"x"}]}})");
   ASSERT_TRUE(parsed) << parsed.error().text();
   EXPECT_EQ(parsed->dump(), R"({"zeta":1,"alpha":{"y":-2,"b":[3.5,{"k":-0.0,"a":"x"}]}})");
   EXPECT_TRUE((*parsed)["zeta"].is_number_unsigned());
@@ -91,6 +91,31 @@ TEST(ParseJson, AcceptsNestingUpToTheLimit) {
   EXPECT_TRUE(parsed->is_array());
   EXPECT_TRUE(parse_json(R"({"a":)" + nested(json_max_depth - 1) + "}"));
   EXPECT_FALSE(parse_json(R"({"a":)" + nested(json_max_depth) + "}"));
+}
+
+TEST(ParsePlainJson, TheLastOfARepeatedNameWinsWhereTheNameFirstCame) {
+  const struct {
+    std::string text, written;
+  } cases[] = {
+      {R"({"a":1,"a":2})", R"({"a":2})"},
+      {R"({"zeta":1,"alpha":{"y":2,"b":3},"zeta":[4]})", R"({"zeta":[4],"alpha":{"y":2,"b":3}})"},
+      {R"([{"x":{"deep":[1]},"m":0,"x":"flat"}, {"x":1}])", R"([{"x":"flat","m":0},{"x":1}])"},
+      {R"({"ip":"1.2.3.4","ip":"1.2.3.4","city":"Rome"})", R"({"ip":"1.2.3.4","city":"Rome"})"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_plain_json(c.text);
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error().text();
+    EXPECT_EQ(parsed->dump(), c.written) << c.text;
+    // Records still refuse repeats: the strict parse does.
+    EXPECT_FALSE(parse_json(c.text)) << c.text;
+  }
+}
+
+TEST(ParsePlainJson, KeepsTheNestingLimit) {
+  EXPECT_TRUE(parse_plain_json(R"({"a":)" + nested(json_max_depth - 1) + "}"));
+  const auto deep = parse_plain_json(R"({"a":)" + nested(json_max_depth) + "}");
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().text(), "recursion limit exceeded at line 1 column 133");
 }
 
 TEST(ParseJsonDocument, RecordsWhereValuesAndKeysEnd) {

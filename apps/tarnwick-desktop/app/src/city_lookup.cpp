@@ -28,7 +28,7 @@ std::string geolocation_url() {
 }
 
 std::optional<std::string> city_from_answer(std::string_view body) {
-  const auto answer = parse_json(body);
+  const auto answer = parse_plain_json(body);
   if (!answer || !answer->is_object()) return std::nullopt;
   const auto city = answer->find("city");
   if (city == answer->end() || !city->is_string()) return std::nullopt;

@@ -10,6 +10,7 @@
 #include "tarnwick/base/json_parse.hpp"
 #include "tarnwick/core/coordinator_address.hpp"
 #include "tarnwick/desktop/http_client.hpp"
+#include "tarnwick/desktop/http_url.hpp"
 #include "tarnwick/home/utf8.hpp"
 
 namespace tarnwick::desktop {
@@ -53,21 +54,6 @@ Result<std::string> read_capped_body(HttpResponse response) {
   return std::unexpected(error.with_context(kBodyFailure));
 }
 
-struct CurlUrlCleanup {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-struct CurlFree {
-  void operator()(char* text) const noexcept { curl_free(text); }
-};
-
-// A part of a parsed URL; none when it has no such part.
-std::optional<std::string> url_part(CURLU& url, CURLUPart part, unsigned int flags = 0) {
-  char* text = nullptr;
-  if (curl_url_get(&url, part, &text, flags) != CURLUE_OK) return std::nullopt;
-  const std::unique_ptr<char, CurlFree> owned(text);
-  return std::string(text);
-}
-
 using Destination = std::array<std::optional<std::string>, 3>;
 
 // Where a request to `url` goes: scheme, host and port as libcurl reads them.
@@ -76,12 +62,11 @@ Destination destination_of(CURLU& url) {
           url_part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT)};
 }
 
+// The base is read as the client reads the request URL, so that both name the host alike.
 std::optional<Destination> destination_of(const std::string& url) {
-  const std::unique_ptr<CURLU, CurlUrlCleanup> parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  return destination_of(*parsed);
+  const auto parsed = read_request_url(url);
+  if (!parsed) return std::nullopt;
+  return destination_of(**parsed);
 }
 
 // Judges the request by the URL exactly as the client parsed it for the connection: its host
@@ -101,8 +86,9 @@ std::function<std::optional<std::string>(CURLU&)> request_url_check(std::string 
       };
 }
 
+// The answer as one plain JSON value, written again in the order the coordinator gave.
 Result<std::string> json_answer(const std::string& body) {
-  auto value = parse_json(body);
+  auto value = parse_plain_json(body);
   if (!value) return std::unexpected(std::move(value).error());
   return value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -14,6 +14,7 @@
 
 #include "http_client_loop.hpp"
 #include "http_client_transfer.hpp"
+#include "tarnwick/desktop/http_url.hpp"
 
 namespace tarnwick::desktop {
 namespace {
@@ -56,31 +57,6 @@ std::optional<std::string> upper_case_http_proxy(std::string_view scheme) {
   const char* proxy = std::getenv("HTTP_PROXY");
   if (proxy == nullptr || *proxy == '\0') return std::nullopt;
   return std::string(proxy);
-}
-
-struct CurlFree {
-  void operator()(char* text) const noexcept { curl_free(text); }
-};
-
-// The request's URL as libcurl parses it for the connection, http(s) only.
-Result<CurlUrlPtr> parse_url(const std::string& url, std::string& scheme) {
-  const std::string invalid = "invalid URL: " + url;
-  if (url.find('\0') != std::string::npos) return std::unexpected(invalid_request(invalid));
-  CurlUrlPtr parsed(curl_url());
-  if (!parsed) return std::unexpected(invalid_request(invalid));
-  if (const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
-      rc != CURLUE_OK) {
-    return std::unexpected(invalid_request(invalid + " (" + curl_url_strerror(rc) + ")"));
-  }
-  char* part = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) {
-    return std::unexpected(invalid_request(invalid));
-  }
-  scheme = std::unique_ptr<char, CurlFree>(part).get();
-  if (!boost::algorithm::iequals(scheme, "http") && !boost::algorithm::iequals(scheme, "https")) {
-    return std::unexpected(invalid_request("unsupported URL scheme " + scheme + ": " + url));
-  }
-  return parsed;
 }
 
 // A header line that would split into several on the wire.
@@ -131,16 +107,15 @@ class CurlHttpClient final : public HttpClient {
         return std::unexpected(invalid_request("a header holds a line break or a NUL character"));
       }
     }
-    std::string scheme;
-    auto url = parse_url(request.url, scheme);
+    auto url = read_request_url(request.url);
     if (!url) return std::unexpected(std::move(url).error());
     if (request.url_check) {
       if (auto refusal = request.url_check(**url)) {
         return std::unexpected(invalid_request(std::move(*refusal)));
       }
     }
-    return HttpTransfer::prepare(std::move(request), std::move(*url), upper_case_http_proxy(scheme),
-                                 options_);
+    const auto proxy = upper_case_http_proxy(url_part(**url, CURLUPART_SCHEME).value_or(""));
+    return HttpTransfer::prepare(std::move(request), std::move(*url), proxy, options_);
   }
 
   HttpClientOptions options_;

@@ -9,13 +9,9 @@
 #include <string>
 
 #include "tarnwick/desktop/http_client.hpp"
+#include "tarnwick/desktop/http_url.hpp"
 
 namespace tarnwick::desktop {
-
-struct CurlUrlDelete {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlDelete>;
 
 // Hands the exchange's result back to the caller; called exactly once, on the curl thread.
 using HttpCompletion = std::move_only_function<void(Result<HttpResponse>)>;

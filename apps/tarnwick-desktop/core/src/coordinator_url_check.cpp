@@ -10,6 +10,7 @@
 #include "ascii_case.hpp"
 #include "tarnwick/core/coordinator_address.hpp"
 #include "tarnwick/core/idn_host.hpp"
+#include "tarnwick/core/standard_url.hpp"
 
 namespace tarnwick::core {
 namespace {
@@ -94,11 +95,13 @@ std::optional<std::string> check_coordinator_url(std::string_view url) {
   const std::string whole(url);
   const std::string invalid = "not a valid URL: " + whole;
   const auto separator = url.find("://");
-  // A NUL would end the text that libcurl sees before the host that was checked.
-  if (separator == url.npos || url.find('\0') != url.npos) return invalid;
+  // The HTTP client reads a URL this way before libcurl does (a blank in the path is no error).
+  const std::string read = standard_url_text(url);
+  // A NUL left in the authority would end the text that libcurl sees before the host.
+  if (separator == url.npos || read.find('\0') != read.npos) return invalid;
   const std::string_view scheme = url.substr(0, separator);
 
-  auto parsed = curl_host(whole);
+  auto parsed = curl_host(read);
   if (!parsed) {
     if (parsed.error() == CURLUE_NO_HOST) return "coordinator URL has no host: " + whole;
     return invalid;

@@ -46,7 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"https://10.0.0.1./", kInternal + "10.0.0.1"},
         Case{"https://0xA.0.0.1./", kInternal + "10.0.0.1"},
         Case{"https://%31%30.0.0.1/", kInternal + "10.0.0.1"},
-        Case{"http://evil.com\\@10.0.0.1/", kInternal + "10.0.0.1"},
         // Full-width digits and dots: libcurl maps the name to ASCII before it connects.
         Case{"https://\uFF11\uFF10.\uFF10.\uFF10.\uFF11/", kInternal + "10.0.0.1"},
         Case{"https://\uFF11\uFF10\u3002\uFF10\u3002\uFF10\u3002\uFF11/", kInternal + "10.0.0.1"},
@@ -73,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"https://172.32.0.1", std::nullopt}, Case{"https://[2001:db8::1]:8443/", std::nullopt},
         Case{"https://[::ffff:8.8.8.8]/", std::nullopt},
         Case{"https://b\u00FCcher.example/", std::nullopt},
+        // A backslash ends the authority as "/" does; what follows is the path.
+        Case{"https://evil.com\\@10.0.0.1/", std::nullopt},
+        Case{"http://evil.com\\@10.0.0.1/", "a remote coordinator must use https (got http://)"},
+        Case{"https://c.example/api v1/\"x\"", std::nullopt},
         Case{"http://b\u00FCcher.example/", "a remote coordinator must use https (got http://)"},
         Case{"http://coordinator.example.com", "a remote coordinator must use https (got http://)"},
         Case{"HTTP://coordinator.example.com", "a remote coordinator must use https (got HTTP://)"},

@@ -55,7 +55,7 @@ IpcRequestRead unreadable(std::string_view text, std::string_view problem) {
 
 IpcRequestRead read_ipc_request(std::string_view text) {
   if (text.size() > kMaxIpcRequestBytes) return unreadable(text, "larger than 1 MiB");
-  auto parsed = parse_ordered_json(text);
+  auto parsed = parse_plain_json(text);
   if (!parsed) return unreadable(text, parsed.error().text());
   nlohmann::ordered_json& message = *parsed;
   if (!message.is_object()) return {nullptr, std::unexpected(invalid("not a JSON object"))};

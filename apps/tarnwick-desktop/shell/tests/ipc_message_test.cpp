@@ -16,6 +16,12 @@ TEST(ReadIpcRequest, ReadsCommandAndArgumentsInThePagesOrder) {
   const auto no_args = read_ipc_request(R"({"id":5,"cmd":"get_status"})");
   ASSERT_TRUE(no_args.request.has_value());
   EXPECT_EQ(no_args.request->args, nlohmann::ordered_json::object());
+
+  // A repeated name is read as the page's own JSON.parse reads it: the last value wins.
+  const auto repeated = read_ipc_request(R"({"id":1,"id":2,"cmd":"x","args":{"a":1,"b":0,"a":2}})");
+  EXPECT_EQ(repeated.id, 2);
+  ASSERT_TRUE(repeated.request.has_value());
+  EXPECT_EQ(repeated.request->args.dump(), R"({"a":2,"b":0})");
 }
 
 TEST(ReadIpcRequest, PassesArgumentsThatAreNoObjectOn) {
@@ -47,7 +53,6 @@ TEST(ReadIpcRequest, RefusesMalformedRequestsAndFindsTheirCallIdWhereItLeads) {
       {R"({"id":-1,"cmd":"x"})", nullptr, "invalid IPC request: no call id"},
       {R"({"id":1,"cmd":"x","args":)" + deep + "}", 1,
        "invalid IPC request: recursion limit exceeded"},
-      {R"({"id":1,"id":2,"cmd":"x"})", 1, "invalid IPC request: duplicate field `id`"},
       // A lone surrogate, as the page writes text cut inside an emoji.
       {R"({"id":7,"cmd":"start_local_serve","args":{"source":"\ud800"}})", 7,
        "invalid IPC request: lone leading surrogate in hex escape"},

@@ -1,5 +1,6 @@
 #include "tarnwick/home/testing/temp_home.hpp"
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,14 @@ ScopedEnv::~ScopedEnv() {
     ::unsetenv(name_.c_str());
   }
 }
+
+ScopedLocale::ScopedLocale(const char* name) : old_locale_(std::setlocale(LC_ALL, nullptr)) {
+  if (std::setlocale(LC_ALL, name) == nullptr) {
+    throw std::runtime_error(std::string("no locale ") + name);
+  }
+}
+
+ScopedLocale::~ScopedLocale() { std::setlocale(LC_ALL, old_locale_.c_str()); }
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();

@@ -22,6 +22,9 @@ TEST(CityFromAnswer, OnlyATrimmedNonEmptyStringCounts) {
       {R"({"city":"Bergen"})", "Bergen"},
       {"{\"city\":\" \\u00a0Bergen an der See\\t\"}\n \r\t", "Bergen an der See"},
       {R"({"ip":"1.2.3.4","city":"Oslo","region":{"deep":[1,2]}})", "Oslo"},
+      // A repeated name takes its last value, as in a browser.
+      {R"({"city":"Oslo","city":"Rome"})", "Rome"},
+      {R"({"city":"Oslo","city":null})", std::nullopt},
       {R"({"city":"   "})", std::nullopt},
       {R"({"city":null})", std::nullopt},
       {R"({"city":42})", std::nullopt},
@@ -58,6 +61,13 @@ TEST(LookupCity, StatusIsNotExamined) {
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].method, "GET");
   EXPECT_EQ(server.requests()[0].target, "/json/");
+}
+
+TEST(LookupCity, AnAnswerWithARepeatedNameGivesTheCity) {
+  LoopbackHttpServer server(
+      ScriptedAnswer::reply(200, R"({"ip":"1.2.3.4","ip":"1.2.3.4","city":"Rome"})"));
+  ScopedEnv geo("TARNWICK_GEO_URL", server.url("/json/"));
+  EXPECT_EQ(core::testing::run(lookup_city()), std::optional<std::string>("Rome"));
 }
 
 TEST(LookupCity, StalledServiceGivesNoCity) {

@@ -9,6 +9,7 @@
 #include "http_client_test_support.hpp"
 #include "loopback_http_server.hpp"
 #include "tarnwick/desktop/http_client.hpp"
+#include "tarnwick/home/testing/temp_home.hpp"
 
 namespace tarnwick::desktop {
 namespace {
@@ -76,6 +77,19 @@ TEST_F(HttpClientProxyTest, ProxyComesFromTheEnvironment) {
   const auto seen = proxy.requests();
   ASSERT_FALSE(seen.empty());
   for (const auto& request : seen) EXPECT_EQ(request.target, server.url("/v1/stats"));
+}
+
+TEST_F(HttpClientProxyTest, AUnicodeHostIsSentByItsAsciiNameInTheCLocale) {
+  LoopbackHttpServer proxy(ScriptedAnswer::reply(200, "from the proxy"));
+  ::setenv("http_proxy", proxy.url("").c_str(), 1);
+  // In the C locale libcurl cannot convert the name itself.
+  const home::testing::ScopedLocale c_locale("C");
+  auto client = HttpClient::create();
+  ASSERT_TRUE(client.has_value());
+  const auto result = send_and_wait(**client, get("http://B\u00fccher.example/v1/a b"));
+  ASSERT_TRUE(result.has_value()) << result.error().text();
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].target, "http://xn--bcher-kva.example/v1/a%20b");
 }
 
 }  // namespace

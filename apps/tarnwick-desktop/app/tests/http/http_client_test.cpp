@@ -147,7 +147,8 @@ TEST(HttpClientTest, InvalidRequestsSendNothing) {
       {"file scheme", get("file:///etc/passwd")},
       {"no scheme", get(authority + "/")},
       {"not a URL", get("http://")},
-      {"NUL in the URL", get(server.url() + std::string(1, '\0') + "x")},
+      {"NUL in the host", get("http://127.0.0.1" + std::string(1, '\0') +
+                              ".example:" + std::to_string(server.port()) + "/")},
       {"method", put},
       {"line break in a header", split_header},
   };
@@ -172,9 +173,9 @@ std::string parsed_host(CURLU& url) {
 TEST(HttpClientTest, UrlCheckJudgesTheHostTheConnectionGoesTo) {
   LoopbackHttpServer server(ScriptedAnswer::reply(200, "{}"));
   auto client = make_client();
-  // A reader that stops the authority at the backslash would see a different host.
+  // A reader that took the authority up to its first colon would see a different host.
   HttpRequest request =
-      get("http://coordinator.example\\@127.0.0.1:" + std::to_string(server.port()) + "/");
+      get("http://coordinator.example:1@127.0.0.1:" + std::to_string(server.port()) + "/");
   std::string seen;
   request.url_check = [&seen](CURLU& url) -> std::optional<std::string> {
     seen = parsed_host(url);

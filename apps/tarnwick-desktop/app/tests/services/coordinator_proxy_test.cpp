@@ -97,6 +97,20 @@ TEST(CoordinatorProxy, SortsAnswersByStatus) {
   EXPECT_THAT(empty_body_message(), HasSubstr("line 1 column 0"));
 }
 
+TEST(CoordinatorProxy, ARepeatedNameTakesItsLastValueAndMembersKeepTheirOrder) {
+  LoopbackHttpServer server(
+      ScriptedAnswer::reply(200, R"({"zeta":1,"alpha":{"y":2,"b":3,"y":[4]},"zeta":{"a":1}})"));
+  const ProxyEnvironment environment(server.url(""));
+  const AppState state = state_with_client();
+  const std::string expected = R"({"zeta":{"a":1},"alpha":{"y":[4],"b":3}})";
+  const auto got = get(state, "/v1/a");
+  ASSERT_TRUE(got) << got.error().text();
+  EXPECT_EQ(*got, expected);
+  const auto posted = post(state, "/v1/b", {});
+  ASSERT_TRUE(posted) << posted.error().text();
+  EXPECT_EQ(*posted, expected);
+}
+
 TEST(CoordinatorProxy, CapsTheBodyDeclaredOrStreamed) {
   for (const bool declared : {true, false}) {
     SCOPED_TRACE(declared ? "declared" : "streamed");
@@ -158,6 +172,38 @@ TEST(CoordinatorProxy, RefusedAddressesAreNeverContacted) {
   }
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(other.requests().empty());
+}
+
+TEST(CoordinatorProxy, ThePathGoesOutEncodedAsTheUrlStandardEncodesIt) {
+  LoopbackHttpServer server(ScriptedAnswer::reply(200, "{}"));
+  const ProxyEnvironment environment(server.url(""));
+  const AppState state = state_with_client();
+  const struct {
+    std::string path, target;
+  } cases[] = {
+      {"/v1/jobs/a b", "/v1/jobs/a%20b"},
+      {"/v1/\"<>`{}|\u00e9\x7f", "/v1/%22%3C%3E%60%7B%7D|%C3%A9%7F"},
+      {"/v1/x?q=a b&n='1'#part two", "/v1/x?q=a%20b&n=%271%27"},
+      {"/v1/a\\b?c\\d", "/v1/a/b?c\\d"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(get(state, c.path)) << c.path;
+    ASSERT_TRUE(post(state, c.path, {})) << c.path;
+  }
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2 * std::size(cases));
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].target, cases[i / 2].target) << cases[i / 2].path;
+  }
+}
+
+TEST(CoordinatorProxy, AUnicodeHostIsLookedUpByItsAsciiNameInTheCLocale) {
+  // In the C locale libcurl cannot convert the name itself.
+  const home::testing::ScopedLocale c_locale("C");
+  const ProxyEnvironment environment("https://b\u00fccher.example");
+  const AppState state = state_with_client();
+  EXPECT_EQ(error_text(get(state, "/v1/x")), kUnreachable);
+  EXPECT_EQ(error_text(post(state, "/v1/x", {})), kUnreachable);
 }
 
 TEST(CoordinatorProxy, AnUnreadableSettingsFileStopsTheCallBeforeSending) {

@@ -34,13 +34,15 @@ struct JsonDocument {
 // of a double are refused. Errors read "<problem> at line L column C" (invalid input).
 Result<nlohmann::json> parse_json(std::string_view text);
 
-// The same parse into an ordered_json, which keeps members in the order of the text: for JSON
-// that passes through the program and must reach the other side as it was written.
-Result<nlohmann::ordered_json> parse_ordered_json(std::string_view text);
-
 // The same parse, also recording the spans of the values. Here a repeated member name is not
 // refused: the record reader refuses it only where it names one of the record's fields.
 Result<JsonDocument> parse_json_document(std::string_view text);
+
+// A plain JSON value, read as a browser's JSON.parse reads it: a member name given twice takes
+// the last value, in the place where the name first came, and members keep the text's order.
+// Otherwise as parse_json: one value with JSON white space around it, nesting up to
+// json_max_depth, the same messages. Records are read with parse_json_document instead.
+Result<nlohmann::ordered_json> parse_plain_json(std::string_view text);
 
 // "<message> at line L column C" for the position just past `offset` bytes of `text`; columns
 // count bytes from 1, and the position before any byte of a line is column 0.

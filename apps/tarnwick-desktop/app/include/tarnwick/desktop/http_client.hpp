@@ -51,7 +51,9 @@ struct HttpClientOptions {
 
 struct HttpRequest {
   std::string method = "GET";  // "GET" or "POST"
-  std::string url;             // http or https only; redirects are never followed
+  // http or https only, read as read_request_url (http_url.hpp) reads it; redirects are never
+  // followed.
+  std::string url;
   // "Name: value" lines. They may hold a bearer token: the client never logs them and wipes its
   // own copies when the exchange ends.
   std::vector<crypto::SecretString> headers;

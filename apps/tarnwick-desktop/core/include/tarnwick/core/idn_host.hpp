@@ -5,9 +5,10 @@
 
 namespace tarnwick::core {
 
-// The ASCII form that libcurl looks a non-ASCII host name up by, with the same libidn2 flags: the
-// mapping can turn full-width digits and dots into an IPv4 address. libcurl converts from the
-// locale's encoding; the app runs in a UTF-8 one, and in another libcurl refuses the name anyway.
+// The ASCII form of a non-ASCII host name, mapped with the libidn2 flags that libcurl uses; the
+// mapping can turn full-width digits and dots into an IPv4 address. The address check judges
+// this form and the HTTP client hands it to libcurl, which would otherwise convert the name
+// through the locale's encoding (and fail in a non-UTF-8 one), so both agree in every locale.
 // Nothing when libidn2 refuses the name.
 std::optional<std::string> idn_ascii_host(const std::string& host);
 

@@ -19,6 +19,19 @@ class ScopedEnv {
   std::optional<std::string> old_value_;
 };
 
+// Switches the whole process to a locale (setlocale, every category) and back on exit; libraries
+// that convert text through the locale, on any thread, see it.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name);
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  ~ScopedLocale();
+
+ private:
+  std::string old_locale_;
+};
+
 // A fresh temporary folder, deleted with everything in it on exit.
 class TempDir {
  public:
