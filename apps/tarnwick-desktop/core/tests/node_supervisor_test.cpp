@@ -30,13 +30,15 @@ TEST(NodeArgs, OptionalPairsOnlyWhenPresentAndTheHoldersSocket) {
                   "127.0.0.1:7071", "--skip-input"}));
 }
 
-// A node that records its arguments and runs until the test creates the file "stop".
+// A node that records its arguments and runs until the test creates the file "stop". The
+// arguments are renamed into place, so a test that sees the file never reads it half written.
 class StartNode : public ::testing::Test {
  protected:
   StartNode() {
     supervisor_.program = testing::write_script(home_.path() / "bin" / "tarnwick",
                                                 "dir=$(dirname \"$0\")\n"
-                                                "printf '%s\\n' \"$@\" > \"$dir/args\"\n"
+                                                "printf '%s\\n' \"$@\" > \"$dir/args.part\"\n"
+                                                "mv \"$dir/args.part\" \"$dir/args\"\n"
                                                 "while [ ! -e \"$dir/stop\" ]; do sleep 0.02; done")
                               .string();
     supervisor_.pid_path = node_pid_path();

@@ -59,7 +59,10 @@ TEST(LocalServeCommands, StartTwiceThenStop) {
 
 TEST(LocalServeCommands, ServerThatEndsByItselfIsReportedUntilTheNextStart) {
   home::testing::TempDir tools;
-  BackendHarness backend(core::testing::write_script(tools.path() / "tool", "exit 3"));
+  // Ends at once, except for the source "stays-up": that server runs until the harness drops it,
+  // so the status read after the next start cannot race its end.
+  BackendHarness backend(core::testing::write_script(
+      tools.path() / "tool", "[ \"$2\" = stays-up ] || exit 3\nexec sleep 600"));
   ASSERT_TRUE(backend.call("start_local_serve", {{"source", ""}}).ok);
 
   // An ended server that has not been polled still blocks a start.
@@ -82,8 +85,11 @@ TEST(LocalServeCommands, ServerThatEndsByItselfIsReportedUntilTheNextStart) {
   EXPECT_EQ(backend.call("stop_local_serve").text, "null");
   EXPECT_EQ(serve_status(backend)["error"], stopped_text);
 
-  ASSERT_TRUE(backend.call("start_local_serve", {{"source", "y"}}).ok);
-  EXPECT_TRUE(serve_status(backend)["error"].is_null());
+  ASSERT_TRUE(backend.call("start_local_serve", {{"source", "stays-up"}}).ok);
+  const json restarted = serve_status(backend);
+  EXPECT_EQ(restarted["running"], true);
+  EXPECT_EQ(restarted["source"], "stays-up");
+  EXPECT_TRUE(restarted["error"].is_null());
 }
 
 TEST(LocalServeCommands, SourceOfTheWrongKindIsRefusedBeforeAnyStart) {
