@@ -1,6 +1,5 @@
 #include "tarnwick/desktop/http_url.hpp"
 
-#include <algorithm>
 #include <boost/algorithm/string/predicate.hpp>
 #include <memory>
 #include <string_view>
@@ -16,10 +15,6 @@ namespace {
 struct CurlFree {
   void operator()(char* text) const noexcept { curl_free(text); }
 };
-
-bool is_ascii(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 }  // namespace
 
@@ -52,7 +47,7 @@ Result<CurlUrlPtr> read_request_url(const std::string& url) {
         http_error(HttpFailure::invalid_request, "unsupported URL scheme " + *scheme + ": " + url));
   }
   const auto host = url_part(*parsed, CURLUPART_HOST);
-  if (host && !is_ascii(*host)) {
+  if (host && !core::is_ascii(*host)) {
     const auto ascii = core::idn_ascii_host(*host);
     if (!ascii || curl_url_set(parsed.get(), CURLUPART_HOST, ascii->c_str(), 0) != CURLUE_OK) {
       return invalid(curl_url_strerror(CURLUE_BAD_HOSTNAME));

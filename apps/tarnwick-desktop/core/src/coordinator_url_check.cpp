@@ -42,10 +42,6 @@ std::expected<std::string, CURLUcode> curl_host(const std::string& url) {
   return std::string(host);
 }
 
-bool is_ascii(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool is_numeric_form(std::string_view host) {
   return !host.empty() && host.find_first_not_of("0123456789abcdefx.") == host.npos;
 }

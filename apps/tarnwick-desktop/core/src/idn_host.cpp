@@ -2,10 +2,15 @@
 
 #include <idn2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 namespace tarnwick::core {
+
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 std::optional<std::string> idn_ascii_host(const std::string& host) {
   const auto* input = reinterpret_cast<const std::uint8_t*>(host.c_str());

@@ -2,8 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarnwick::core {
+
+// Whether every byte of `text` is ASCII: such a host name needs no mapping.
+bool is_ascii(std::string_view text);
 
 // The ASCII form of a non-ASCII host name, mapped with the libidn2 flags that libcurl uses; the
 // mapping can turn full-width digits and dots into an IPv4 address. The address check judges
