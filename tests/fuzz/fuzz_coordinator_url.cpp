@@ -125,10 +125,6 @@ std::string without_trailing_dot(std::string name) {
   return name;
 }
 
-bool is_ascii(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The resolver sends no DNS query for a name with other characters (say a "/" that an IDN
 // mapping made), so such a name reaches nothing.
 bool is_host_name(std::string_view name) {
@@ -170,7 +166,7 @@ Reach judge_host(const std::string& host) {
     return reach_ipv6(bytes);
   }
   std::vector<std::string> resolved;
-  if (is_ascii(host)) {
+  if (tarnwick::core::is_ascii(host)) {
     resolved.push_back(without_trailing_dot(host));
   } else {
     if (const auto ascii = tarnwick::core::idn_ascii_host(without_trailing_dot(host)))
