@@ -13,8 +13,9 @@ boost::asio::awaitable<Result<void>> start_local_serve(const AppState& state, st
   co_return core::serve_start(*serve, source);
 }
 
-boost::asio::awaitable<void> stop_held_local_serve(core::LocalServe& serve) {
+boost::asio::awaitable<void> stop_held_local_serve(core::LocalServe& serve, ExitState& exit) {
   if (auto child = std::exchange(serve.child, std::nullopt)) {
+    const auto hurriable = exit.watch(*child);
     co_await core::stop_child_with_grace(std::move(*child), core::kServeStopGrace);
   }
   serve.source.reset();
@@ -23,7 +24,7 @@ boost::asio::awaitable<void> stop_held_local_serve(core::LocalServe& serve) {
 
 boost::asio::awaitable<void> stop_local_serve(const AppState& state) {
   auto serve = co_await state.local_serve->lock();
-  co_await stop_held_local_serve(*serve);
+  co_await stop_held_local_serve(*serve, *state.exit);
 }
 
 boost::asio::awaitable<core::LocalServeStatus> get_local_serve(const AppState& state) {

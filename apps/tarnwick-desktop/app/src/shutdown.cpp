@@ -12,11 +12,9 @@ boost::asio::awaitable<void> shutdown_children(std::shared_ptr<NodeHolder> node,
                                                std::shared_ptr<ServeHolder> serve,
                                                std::shared_ptr<ExitState> exit) {
   auto node_guard = co_await node->lock();
-  if (node_guard->child) exit->watch(*node_guard->child);
-  co_await stop_held_node(*node_guard);
+  co_await stop_held_node(*node_guard, *exit);
   auto serve_guard = co_await serve->lock();
-  if (serve_guard->child) exit->watch(*serve_guard->child);
-  co_await stop_held_local_serve(*serve_guard);
+  co_await stop_held_local_serve(*serve_guard, *exit);
   // Released in reverse order: the serve guard was made last, so it goes first.
 }
 

@@ -135,6 +135,35 @@ TEST_F(NodeLifecycle, HurriedExitEndsDeafChildrenAtOnce) {
   EXPECT_EQ(backend.call("get_local_serve").text.find(R"("running":true)"), std::string::npos);
 }
 
+// A stop already waiting out its child's grace when the user insists: the hurry reaches that child
+// too, whether it comes before or during the grace.
+TEST_F(NodeLifecycle, HurryEndsAChildThatAStopIsAlreadyWaitingOut) {
+  for (const std::string command : {"go_offline", "stop_local_serve"}) {
+    SCOPED_TRACE(command);
+    BackendHarness backend(core::testing::write_script(tools.path() / "tool", kDeafNode));
+    if (command == "go_offline") {
+      start_node(backend);
+    } else {
+      ASSERT_TRUE(backend.call("start_local_serve", {{"source", "model-a"}}).ok);
+    }
+    auto answered = std::make_shared<std::promise<testing::Answer>>();
+    auto answer = answered->get_future();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        backend.dispatch(command, nlohmann::ordered_json::object(),
+                         [answered](testing::Answer given) { answered->set_value(given); }));
+
+    backend.state->exit->hurry();
+
+    ASSERT_EQ(answer.wait_for(core::kNodeStopGrace * 2), std::future_status::ready);
+    EXPECT_TRUE(answer.get().ok);
+    // The shorter grace alone (4 s) would have taken longer.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, core::kServeStopGrace);
+    EXPECT_FALSE(has_child(backend));
+    EXPECT_EQ(backend.call("get_local_serve").text.find(R"("running":true)"), std::string::npos);
+  }
+}
+
 // A command that gets its lock once the exit has begun would start a child out of the shutdown's
 // reach.
 TEST_F(NodeLifecycle, NothingStartsOnceTheExitHasBegun) {

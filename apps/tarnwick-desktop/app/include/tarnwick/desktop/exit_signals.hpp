@@ -15,8 +15,8 @@ namespace tarnwick::desktop {
 void catch_exit_signals();
 
 // Reads the caught exit signals on `executor`: the first one calls `quit` (the exit shutdown
-// follows, and exit code 0); one that comes while the exit already runs hurries it, as a second
-// Ctrl+C means. Nothing it runs outlives the executor.
+// follows, and exit code 0); a second Ctrl+C while the exit runs hurries it (ExitSignalRule).
+// Nothing it runs outlives the executor.
 void watch_exit_signals(const boost::asio::any_io_executor& executor, std::function<void()> quit,
                         std::shared_ptr<ExitState> exit);
 

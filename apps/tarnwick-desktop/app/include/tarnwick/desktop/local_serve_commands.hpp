@@ -16,8 +16,9 @@ boost::asio::awaitable<Result<void>> start_local_serve(const AppState& state, st
 // last error stays.
 boost::asio::awaitable<void> stop_local_serve(const AppState& state);
 
-// The same on a holder whose serve lock the caller holds.
-boost::asio::awaitable<void> stop_held_local_serve(core::LocalServe& serve);
+// The same on a holder whose serve lock the caller holds; a hurried `exit` ends the server at
+// once.
+boost::asio::awaitable<void> stop_held_local_serve(core::LocalServe& serve, ExitState& exit);
 
 // Whether the server runs (a server that has ended is noticed now) and how to reach it.
 boost::asio::awaitable<core::LocalServeStatus> get_local_serve(const AppState& state);

@@ -28,8 +28,9 @@ boost::asio::awaitable<Result<void>> go_online(shell::Shell& shell, const AppSta
 boost::asio::awaitable<void> go_offline(shell::Shell& shell, const AppState& state);
 
 // Takes the node child out of a holder whose node lock the caller holds, stops it like
-// go_offline and deletes its pid file; a holder without a child is left as it is.
-boost::asio::awaitable<void> stop_held_node(core::NodeSupervisor& node);
+// go_offline (within reach of a hurried `exit` during its grace) and deletes its pid file; a
+// holder without a child is left as it is.
+boost::asio::awaitable<void> stop_held_node(core::NodeSupervisor& node, ExitState& exit);
 
 // The latest published status.
 core::NodeStatusSnapshot get_status(const AppState& state);
