@@ -27,6 +27,8 @@ extern "C" {
 #include <string_view>
 #include <tuple>
 
+#include "inherited_descriptors.hpp"
+
 extern char** environ;
 
 namespace tarnwick {
@@ -97,7 +99,7 @@ std::vector<std::string> exec_candidates(const std::string& program) {
 // The forked child, up to exec: only async-signal-safe calls from here on. A failure is reported
 // to the parent as the errno value through `report_fd`, which exec closes on success.
 [[noreturn]] void exec_child(const std::vector<char*>& candidates, char* const* argv,
-                             char* const* envp, pid_t parent, int report_fd) {
+                             char* const* envp, pid_t parent, int descriptor_limit, int report_fd) {
   // The node and the local server must not outlive the app, however it ends: the kernel asks the
   // child to stop when its parent is gone. Checked afterwards, in case the parent has already gone.
   if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) fail_start(report_fd, errno);
@@ -117,9 +119,7 @@ std::vector<std::string> exec_candidates(const std::string& program) {
   sigset_t nothing;
   sigemptyset(&nothing);
   sigprocmask(SIG_SETMASK, &nothing, nullptr);
-  // Not every library opens its descriptors with close-on-exec (Asio's sockets do not); the
-  // child would hold the app's connections and listeners open.
-  if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail_start(report_fd, errno);
+  inherited_descriptors::mark_close_on_exec(descriptor_limit);
 
   // As execvp: a folder that denies access does not end the search, but is reported when no
   // other folder has the program.
@@ -145,12 +145,13 @@ std::expected<pid_t, int> fork_and_exec(std::vector<std::string>& candidate_text
   if (pipe2(report, O_CLOEXEC) != 0) return std::unexpected(errno);
   const std::vector<char*> candidates = c_string_list(candidate_texts);
   const pid_t parent = getpid();
+  const int descriptor_limit = inherited_descriptors::limit();
   // No handler of the app may run in the child before it has reset them.
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t pid = fork();
-  if (pid == 0) exec_child(candidates, argv, envp, parent, report[1]);
+  if (pid == 0) exec_child(candidates, argv, envp, parent, descriptor_limit, report[1]);
   const int fork_failure = errno;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   close(report[1]);
@@ -183,11 +184,12 @@ void reap(int pidfd) {
 }
 
 // Suspends until the process `pid` ends or `deadline` passes. The watch uses a pidfd of its own,
-// because Asio makes a watched descriptor non-blocking and closes it when done.
+// because Asio makes a watched descriptor non-blocking and closes it when done. It asks for no
+// flag, which kernels before 5.10 would refuse.
 asio::awaitable<Result<void>> ended_or_deadline(int pid,
                                                 std::optional<Clock::time_point> deadline) {
   const auto executor = co_await asio::this_coro::executor;
-  const int watch_fd = pidfd_open(pid, PIDFD_NONBLOCK);
+  const int watch_fd = pidfd_open(pid, 0);
   if (watch_fd < 0) co_return std::unexpected(Error::from_errno(errno));
   asio::posix::stream_descriptor watch(executor);
   boost::system::error_code code;

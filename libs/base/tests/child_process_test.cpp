@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +22,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
+
+#include "tarnwick/base/testing/refused_calls.hpp"
 
 namespace tarnwick {
 namespace {
@@ -267,18 +272,57 @@ TEST_F(ChildProcessFiles, ChildStartsWithDefaultSignalHandling) {
   EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u);
 }
 
+// 0 when a child starts, is waited for and holds none of the descriptors this process opened
+// without close-on-exec; else which step failed.
+int child_start_without_inherited_descriptors() {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return 2;  // deliberately without O_CLOEXEC
+  auto child = ChildProcess::spawn(
+      "/bin/sh",
+      {"-c", "for fd in " + std::to_string(pipe_ends[0]) + " " + std::to_string(pipe_ends[1]) +
+                 "; do [ -e /proc/$$/fd/$fd ] && exit 1; done; exit 0"});
+  if (!child) return 3;
+  const auto ended = run(child->wait());
+  if (!ended) return 4;
+  return *ended == 0 ? 0 : 6;
+}
+
 // Descriptors that some library opened without close-on-exec (Asio's sockets, for one) must not
 // reach the child: it would keep connections and listeners of the app open.
 TEST(ChildProcess, ChildGetsOnlyTheStandardStreams) {
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);  // deliberately without O_CLOEXEC
-  auto child =
-      shell("for fd in " + std::to_string(pipe_ends[0]) + " " + std::to_string(pipe_ends[1]) +
-            "; do [ -e /proc/$$/fd/$fd ] && exit 1; done; exit 0");
-  ::close(pipe_ends[0]);
-  ::close(pipe_ends[1]);
-  EXPECT_EQ(run(child.wait()), 0);
+  EXPECT_EQ(child_start_without_inherited_descriptors(), 0);
 }
+
+struct OlderSystem {
+  std::string name;
+  std::vector<older_systems::Refusal> refusals;
+  friend void PrintTo(const OlderSystem& system, std::ostream* out) { *out << system.name; }
+};
+
+class ChildProcessWithoutCloseRange : public testing::TestWithParam<OlderSystem> {};
+
+// Kernels before 5.11 refuse close_range's close-on-exec flag, before 5.9 the call itself, before
+// 5.10 every pidfd flag; seccomp filters that do not list a call refuse it too. Without /proc the
+// descriptors are marked one by one.
+TEST_P(ChildProcessWithoutCloseRange, ChildStillGetsOnlyTheStandardStreams) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, not a fork of this one
+  const auto& refusals = GetParam().refusals;
+  EXPECT_EXIT(
+      {
+        // The filter stays with the process: it ends at once, without the exit handlers.
+        if (!older_systems::refuse_calls(refusals)) _exit(5);
+        _exit(child_start_without_inherited_descriptors());
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ChildProcessWithoutCloseRange,
+    testing::Values(
+        OlderSystem{"Linux5_4", older_systems::linux_5_4_refusals()},
+        OlderSystem{"Linux5_10", {{SYS_close_range, EINVAL, older_systems::Refused::with_flags}}},
+        OlderSystem{"SeccompWithoutProc", {{SYS_close_range, EPERM}, {SYS_getdents64, EPERM}}}),
+    [](const auto& info) { return info.param.name; });
 
 // The kernel's parent-death signal, which also ends the children of an app that is killed: it
 // follows the thread that started the child.

@@ -11,6 +11,8 @@ const root = resolve(import.meta.dirname, "../../..");
 const build = process.env.TARNWICK_E2E_BUILD ?? join(root, "build/default");
 export const appBinary = join(build, "apps/tarnwick-desktop/tarnwick-desktop-automation");
 const coordinatorBinary = join(build, "tools/coordinator-standin/tarnwick-coordinator-standin");
+/** Runs a program as on Linux 5.4 (no close_range, no pidfd flags): give it as a session's runner. */
+export const olderKernel = join(build, "tools/older-kernel/older-kernel");
 export const screenshotDir = join(build, "e2e-screenshots");
 
 /** Polls `probe` until it gives a truthy value, which it returns; fails after `timeoutMs`. */
@@ -136,9 +138,10 @@ export function writeScript(path, text) {
 
 /**
  * Starts the coordinator stand-in, WebKitWebDriver and the app; gives the session. `env` adds to
- * or replaces the app's environment (for example TARNWICK_API_URL, to send the app elsewhere).
+ * or replaces the app's environment (for example TARNWICK_API_URL, to send the app elsewhere);
+ * `runner`, a program that runs the app (olderKernel, say).
  */
-export async function startSession(folders = freshFolders(), env = {}) {
+export async function startSession(folders = freshFolders(), env = {}, runner = "") {
   const logDir = join(folders.base, "logs");
   mkdirSync(logDir, { recursive: true });
   const coordinator = startProcess(coordinatorBinary, ["--listen", "127.0.0.1:0"], process.env, "coordinator", logDir);
@@ -158,7 +161,8 @@ export async function startSession(folders = freshFolders(), env = {}) {
   };
   // The app runs below a shell that records its exit status, which WebKitWebDriver does not tell.
   const exitFile = join(folders.base, "app-exit-status");
-  const launcher = writeScript(join(folders.base, "launch-app"), `#!/bin/sh\n"${appBinary}" "$@"\necho $? > "${exitFile}"\n`);
+  const command = [runner, appBinary].filter(Boolean).map((part) => `"${part}"`).join(" ");
+  const launcher = writeScript(join(folders.base, "launch-app"), `#!/bin/sh\n${command} "$@"\necho $? > "${exitFile}"\n`);
   const port = await freePort();
   const driverProcess = startProcess("WebKitWebDriver", [`--port=${port}`], appEnv, "webdriver", logDir);
   const driver = await waitFor(
