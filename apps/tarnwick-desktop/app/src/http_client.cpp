@@ -64,16 +64,19 @@ bool breaks_the_head(const crypto::SecretString& header) {
   return header.view().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// Resumes the awaiting coroutine on its own executor, which is kept busy until then.
+// Resumes the awaiting coroutine on its own executor, whose work stays counted until this thread
+// has let go of the executor.
 template <class Handler>
 HttpCompletion resume_on_callers_executor(Handler handler) {
   auto work = boost::asio::prefer(boost::asio::get_associated_executor(handler),
                                   boost::asio::execution::outstanding_work.tracked);
   return [handler = std::move(handler),
           work = std::move(work)](Result<HttpResponse> result) mutable {
-    // The handler may run, and its coroutine end, before post has returned on this thread; the
-    // work stays counted until then, so the caller's context cannot run out of work and be
-    // destroyed while post still uses it.
+    // The handler may run, and its coroutine end, before post has returned on this thread. The
+    // work stays counted until the completion is destroyed after post, so a caller that lets its
+    // context run out of work (io_context::run, thread_pool::join) before destroying it is safe.
+    // Counting cannot hold off ~thread_pool, which stops the pool whatever the count: that is
+    // the caller's part, as the header says.
     boost::asio::post(work, [handler = std::move(handler), result = std::move(result)]() mutable {
       std::move(handler)(std::move(result));
     });

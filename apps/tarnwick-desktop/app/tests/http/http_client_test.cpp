@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http_client_test_support.hpp"
@@ -245,8 +246,10 @@ TEST(HttpClientTest, ConcurrentRequestsFromSeveralThreadsAllComplete) {
   LoopbackHttpServer server([](const ReceivedRequest& request) {
     return ScriptedAnswer::reply(200, "answer to " + request.target);
   });
-  auto client = make_client();
+  // The callers' contexts outlive the client's use of them (see HttpClient): this pool outlives
+  // the client, and each caller thread joins its own pool before destroying it.
   boost::asio::thread_pool pool(4);
+  auto client = make_client();
   std::atomic<int> resumed_elsewhere = 0;
   const auto one =
       [&](int index,
@@ -268,9 +271,11 @@ TEST(HttpClientTest, ConcurrentRequestsFromSeveralThreadsAllComplete) {
     answers.push_back(direct[static_cast<std::size_t>(index)].get_future());
     callers.emplace_back([&, index] {
       boost::asio::thread_pool own(1);
-      direct[static_cast<std::size_t>(index)].set_value(
+      auto answer =
           boost::asio::co_spawn(own, one(100 + index, own.get_executor()), boost::asio::use_future)
-              .get());
+              .get();
+      own.join();
+      direct[static_cast<std::size_t>(index)].set_value(std::move(answer));
     });
   }
   for (std::size_t index = 0; index < answers.size(); ++index) {
@@ -286,8 +291,8 @@ TEST(HttpClientTest, DestroyingTheClientFailsPendingRequests) {
   ScriptedAnswer answer;
   answer.stall_before_head = true;
   LoopbackHttpServer server(answer);
+  boost::asio::thread_pool pool(1);  // outlives the client, also when an assertion ends the test
   auto client = make_client();
-  boost::asio::thread_pool pool(1);
   auto pending =
       boost::asio::co_spawn(pool, client->send(get(server.url())), boost::asio::use_future);
   ASSERT_TRUE(server.wait_for_requests(1));

@@ -83,6 +83,14 @@ struct HttpResponse {
 //
 // send fails (HttpFailure in code()) only when no head arrived; destroying the client ends every
 // pending exchange with HttpFailure::client_stopped.
+//
+// A caller's execution context must outlive the client's last use of it, which comes after the
+// awaiting coroutine has resumed: the client's thread posts the result to the caller's executor
+// and only then lets go of it. That use is over once the client is destroyed (its thread is
+// joined then), or, for an io_context or a thread_pool, once the context has run out of work: the
+// client keeps the context's work counted until it lets go, so io_context::run and
+// thread_pool::join return only after that. Destroying a thread_pool stops it whatever work is
+// counted: join it, or destroy the client, first.
 class HttpClient {
  public:
   static Result<std::shared_ptr<HttpClient>> create(HttpClientOptions options = {});
